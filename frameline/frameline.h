@@ -31,7 +31,10 @@ public:
 
     // Detects the ruling lines of the inclusive area (first and last column
     // and row) of a 1-bit page.  Returns 1 without doing anything when
-    // enable is not 1, otherwise 0.
+    // enable is not 1, 0 when the detection succeeded and the lists now
+    // hold its lines, and 2 when the detection failed (area outside the
+    // page or empty, memory): the lists then keep the previous lines, which
+    // belong to another area and must not be judged as this one's.
     int32_t Update(const uint8_t* const* rows, int32_t width, int32_t height, int32_t enable,
                    int32_t left, int32_t top, int32_t right, int32_t bottom);
 
