@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace zstest {
 
@@ -24,7 +25,46 @@ Page::Page(int32_t width, int32_t height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)),
       stride_(((std::max(width, 0) + 31) / 32) * 4) {
     bits_.assign(static_cast<size_t>(stride_) * static_cast<size_t>(height_) + 4, 0);
-    rowPtrs_.resize(static_cast<size_t>(height_) + 1, nullptr);
+    PointRows();
+}
+
+Page::Page(const Page& o) : width_(o.width_), height_(o.height_), stride_(o.stride_), bits_(o.bits_) {
+    PointRows();
+}
+
+Page::Page(Page&& o) noexcept
+    : width_(o.width_), height_(o.height_), stride_(o.stride_), bits_(std::move(o.bits_)) {
+    PointRows();
+    o.width_ = o.height_ = o.stride_ = 0;
+    o.PointRows();
+}
+
+Page& Page::operator=(const Page& o) {
+    if (this != &o) {
+        width_ = o.width_;
+        height_ = o.height_;
+        stride_ = o.stride_;
+        bits_ = o.bits_;
+        PointRows();
+    }
+    return *this;
+}
+
+Page& Page::operator=(Page&& o) noexcept {
+    if (this != &o) {
+        width_ = o.width_;
+        height_ = o.height_;
+        stride_ = o.stride_;
+        bits_ = std::move(o.bits_);
+        PointRows();
+        o.width_ = o.height_ = o.stride_ = 0;
+        o.PointRows();
+    }
+    return *this;
+}
+
+void Page::PointRows() {
+    rowPtrs_.assign(static_cast<size_t>(height_) + 1, nullptr);
     for (int32_t y = 0; y < height_; ++y)
         rowPtrs_[static_cast<size_t>(y)] = bits_.data() + static_cast<size_t>(y) * stride_;
 }

@@ -26,6 +26,10 @@ std::string ToString(const Box& b);
 class Page {
 public:
     Page(int32_t width, int32_t height);
+    Page(const Page& other);
+    Page(Page&& other) noexcept;
+    Page& operator=(const Page& other);
+    Page& operator=(Page&& other) noexcept;
 
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
@@ -96,6 +100,8 @@ public:
     bool operator==(const Page& o) const;
 
 private:
+    void PointRows();  // row pointers into bits_, after any copy or move
+
     int32_t width_, height_, stride_;
     std::vector<uint8_t> bits_;
     std::vector<uint8_t*> rowPtrs_;

@@ -1,0 +1,148 @@
+/* dll_client.c - a small Windows client of zefseg32.dll.
+ *
+ * Loads the DLL at run time, looks up the ten exports by their undecorated
+ * names and calls them through callee-cleans function pointers, as a
+ * recognition application does.  A wrong calling convention or a missing
+ * name makes it fail.  Exit code 0 when every check passes. */
+#include <stdio.h>
+#include <string.h>
+#include <windows.h>
+
+#include "zefseg32.h"
+
+typedef int32_t(__stdcall* LayoutFn)(LayoutParams*);
+typedef int32_t(__stdcall* LineInfoFn)(const uint8_t* const*, int32_t, int32_t, int32_t, int32_t,
+                                       int32_t, int32_t, int32_t);
+typedef int32_t(__stdcall* CountFn)(void);
+typedef int32_t(__stdcall* InfoFn)(int32_t, ZefsegRect*, float*, uint8_t*);
+typedef int32_t(__stdcall* BlockFn)(int32_t, ZefsegRect*, int32_t*);
+typedef int32_t(__stdcall* DetectFn)(SkewParams*);
+typedef double(__stdcall* AngleFn)(void);
+typedef int32_t(__stdcall* ShearFn)(ShearParams*);
+typedef int32_t(__stdcall* EraseFn)(uint8_t**, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                    int32_t, int32_t);
+typedef int32_t(__stdcall* CheckFn)(CheckTextParams*);
+
+#define W 320
+#define H 200
+#define STRIDE (((W + 31) / 32) * 4)
+static uint8_t pixels[H][STRIDE];
+static uint8_t* rows[H];
+static int failures = 0;
+
+static void Expect(int ok, const char* what) {
+    if (!ok) {
+        printf("FAIL: %s\n", what);
+        ++failures;
+    }
+}
+
+static void DrawPage(void) {
+    int x, y, i;
+    memset(pixels, 0, sizeof pixels);
+    for (y = 0; y < H; ++y) rows[y] = pixels[y];
+    /* Three rows of square glyphs and a frame. */
+    for (i = 0; i < 3; ++i)
+        for (x = 20; x < 300; x += 14)
+            for (y = 40 + i * 40; y < 52 + i * 40; ++y) {
+                int k;
+                for (k = x; k < x + 10; ++k) pixels[y][k >> 3] |= (uint8_t)(0x80 >> (k & 7));
+            }
+    for (x = 5; x < 315; ++x) {
+        pixels[10][x >> 3] |= (uint8_t)(0x80 >> (x & 7));
+        pixels[190][x >> 3] |= (uint8_t)(0x80 >> (x & 7));
+    }
+}
+
+int main(int argc, char** argv) {
+    const char* path = argc > 1 ? argv[1] : "zefseg32.dll";
+    HMODULE dll = LoadLibraryA(path);
+    if (dll == NULL) {
+        printf("FAIL: cannot load %s\n", path);
+        return 1;
+    }
+    LayoutFn autoLayout = (LayoutFn)(void*)GetProcAddress(dll, "AutoLayout");
+    LineInfoFn autoLineInfo = (LineInfoFn)(void*)GetProcAddress(dll, "AutoLineInfo");
+    CountFn lineCount = (CountFn)(void*)GetProcAddress(dll, "GetTextLineCount");
+    InfoFn lineInfo = (InfoFn)(void*)GetProcAddress(dll, "GetTextLineInfo");
+    BlockFn lineBlock = (BlockFn)(void*)GetProcAddress(dll, "GetTextLineBlock");
+    DetectFn autoDetect = (DetectFn)(void*)GetProcAddress(dll, "AutoDetect");
+    AngleFn skewAngle = (AngleFn)(void*)GetProcAddress(dll, "AutoDetectSkewAngle");
+    ShearFn adjustSkew = (ShearFn)(void*)GetProcAddress(dll, "AdjustSkew");
+    EraseFn eraseLine = (EraseFn)(void*)GetProcAddress(dll, "AutoEraseLine");
+    CheckFn checkText = (CheckFn)(void*)GetProcAddress(dll, "CheckAutoText");
+    if (!autoLayout || !autoLineInfo || !lineCount || !lineInfo || !lineBlock || !autoDetect ||
+        !skewAngle || !adjustSkew || !eraseLine || !checkText) {
+        printf("FAIL: an export is missing\n");
+        return 1;
+    }
+
+    int round;
+    for (round = 0; round < 100; ++round) { /* a wrong convention unbalances the stack */
+        LayoutRegion regions[64];
+        LayoutParams lp;
+        SkewParams sp;
+        ShearParams shear;
+        CheckTextParams ct;
+        ZefsegRect box;
+        float score;
+        uint8_t kind;
+        int32_t count = -5;
+        DrawPage();
+
+        memset(&lp, 0, sizeof lp);
+        lp.width = W;
+        lp.height = H;
+        lp.bitsPerPixel = 1;
+        lp.rows = (const uint8_t* const*)rows;
+        lp.xDpi = lp.yDpi = 300;
+        lp.regionCapacity = 64;
+        lp.regions = regions;
+        lp.mode = 1;
+        Expect(autoLayout(&lp) == 0, "AutoLayout succeeds");
+        Expect(lp.regionCount >= 0 && lp.regionCount <= 64, "AutoLayout count in range");
+        lp.bitsPerPixel = 8;
+        Expect(autoLayout(&lp) == 2, "AutoLayout refuses 8 bits");
+
+        Expect(autoLineInfo((const uint8_t* const*)rows, W, H, 0, 0, W, H, 300) == 0,
+               "AutoLineInfo succeeds");
+        Expect(lineCount() >= 0, "GetTextLineCount");
+        Expect(lineInfo(-1, &box, &score, &kind) == -1, "GetTextLineInfo(-1)");
+        Expect(lineBlock(lineCount(), NULL, &count) == -1 && count == -5, "GetTextLineBlock(count)");
+
+        memset(&sp, 0, sizeof sp);
+        sp.width = W;
+        sp.height = H;
+        sp.bitsPerPixel = 1;
+        sp.rows = (const uint8_t* const*)rows;
+        sp.angle = 99.0;
+        Expect(autoDetect(&sp) == 0 && sp.angle < 90.0, "AutoDetect 1 bit");
+        sp.bitsPerPixel = 4;
+        Expect(autoDetect(&sp) == 2, "AutoDetect refuses 4 bits");
+        Expect(skewAngle() == skewAngle(), "AutoDetectSkewAngle");
+
+        shear.width = W;
+        shear.height = H;
+        shear.rows = rows;
+        shear.shift = 0;
+        Expect(adjustSkew(&shear) == 3, "AdjustSkew refuses shift 0");
+        shear.shift = 4;
+        Expect(adjustSkew(&shear) == 0, "AdjustSkew shears");
+
+        Expect(eraseLine(rows, W, H, 0, 0, 0, W - 1, H - 1) == 0, "AutoEraseLine");
+
+        memset(&ct, 0, sizeof ct);
+        ct.rows = (const uint8_t* const*)rows;
+        ct.left = 10;
+        ct.top = 30;
+        ct.right = 310;
+        ct.bottom = 170;
+        {
+            int32_t r = checkText(&ct);
+            Expect(r == 0 || r == 29 || r == 4, "CheckAutoText status");
+        }
+    }
+    FreeLibrary(dll);
+    if (failures == 0) printf("zefseg32.dll: all checks passed\n");
+    return failures == 0 ? 0 : 1;
+}
