@@ -1,13 +1,123 @@
 // skew.h - what the skew subsystem offers: the shift table of a straight
-// line, shared by the detector and the shear correction.
+// line, shared by the detector and the shear correction, and the steps of
+// the two skew detectors (bilevel pages by sheared profiles, grey and colour
+// pages by block matching), exposed here so that the tests can hold each
+// step against a plain pixel-by-pixel reading.
 #pragma once
 
 #include <cstdint>
+
+#include "core/geometry.h"
+#include "zefseg32.h"
 
 namespace zs {
 
 // n 16-bit offsets of a straight line that rises or falls by |a| over n
 // steps (climbing from 0 when a > 0, falling from |a| otherwise).
 void ShiftTable(int32_t n, int32_t a, int16_t* out);
+
+// The same line with 32-bit entries, for page-sized tables whose rise may
+// not fit 16 bits.  The rise is taken in 64 bits and every entry is capped
+// at `cap` (pass INT32_MAX for no cap).
+void ShiftTable(int32_t n, int64_t a, int32_t cap, int32_t* out);
+
+// ---------------------------------------------------------------------------
+// Bilevel detection (sheared projection profiles).
+// ---------------------------------------------------------------------------
+
+// Ink below this count makes a profile entry blank.
+inline constexpr int32_t kBlankInk = 6;  // pixels
+
+// Number of blank entries (< kBlankInk) between the first and the last inked
+// entry of profile[0 .. n - 1]; 0 when there are none or n <= 0.
+int32_t BlankInside(const int32_t* profile, int32_t n);
+
+// Sheared row (column) profile of `window` of a bilevel page for shift a
+// (|a| < window height, width): profile must hold window.Height()
+// (window.Width()) entries; entries the shear does not reach are left as
+// they were.  Returns 0, or 4 when the working buffer cannot be allocated.
+int32_t ShearedRowProfile(const uint8_t* const* rows, const Rect& window, int32_t a,
+                          int32_t* profile);
+int32_t ShearedColumnProfile(const uint8_t* const* rows, const Rect& window, int32_t a,
+                             int32_t* profile);
+
+// The shear, in pixels over the window's width, that best aligns the text
+// lines of `window` with its rows (horizontal) or the text columns with its
+// columns (vertical; converted to the drift over the width).  Returns 0 with
+// *out set, 1 when the density check is on and the window is too empty, 29
+// when no shear is clearly better, 4 when a buffer cannot be allocated.
+int32_t EstimateWindowSkew(const uint8_t* const* rows, bool densityCheck, bool horizontal,
+                           const Rect& window, int32_t* out);
+
+// Skew of a bilevel page of W x H pixels (W, H > 0) in degrees from up to
+// ten sampled windows; 0.0 when no consensus.  Always succeeds.
+double DetectSkewBilevel(int32_t width, int32_t height, const uint8_t* const* rows);
+
+// ---------------------------------------------------------------------------
+// Grey and colour detection (block matching).
+// ---------------------------------------------------------------------------
+
+inline constexpr int32_t kMatchOffsets = 101;   // offsets -50 .. +50 pixels
+inline constexpr int32_t kMatchDistance = 150;  // pixels between the two blocks
+
+// A difference curve over the 101 offsets and its statistics.
+struct MatchCurve {
+    double d[kMatchOffsets];
+    double max;
+    double min;
+    double mean;
+    double range;
+    double meanSwing;
+    int32_t minimaCount;
+};
+
+// A sampled window: its box, which curve it trusts (1 curve A, the
+// horizontal matching; 0 curve B, the vertical matching) and both curves.
+struct SkewWindow {
+    Rect box;
+    int32_t choice;
+    MatchCurve a;
+    MatchCurve b;
+};
+
+// A minimum of the summed curve: offset (k - 50), its angle in degrees and
+// its score (the summed difference there).
+struct SkewCandidate {
+    int32_t offset;
+    double angle;
+    double score;
+};
+
+// A grey, colour or bilevel page as the block matcher reads it.
+struct MatchPage {
+    int32_t width;
+    int32_t height;
+    int32_t bitsPerPixel;  // 1, 8 or 24
+    const uint8_t* const* rows;
+};
+
+// The block of a window that is matched: its rows and columns clipped so
+// that every pixel compared, at every offset and distance, lies on the page.
+// Empty (right <= left or bottom <= top) when the page is too small.
+Rect MatchBlock(const MatchPage& page, const Rect& window);
+
+void CurveStats(MatchCurve* c);
+// Sum of |D[k + 1] - D[k]| over the curve.
+double TotalVariation(const MatchCurve& c);
+
+// Curves A and B of a window with their statistics, both swings scaled by
+// the joint range of the two curves.  Returns 0, or 4 when the working copy
+// of a colour or bilevel window cannot be allocated.
+int32_t AnalyseWindow(const MatchPage& page, SkewWindow* w);
+
+// Adds to sum[k] the differences of the window's chosen direction matched
+// again at `distance` pixels (drift scaled from 150).  Returns 0 or 4.
+int32_t AddRefinedCurve(const MatchPage& page, const SkewWindow& w, int32_t distance,
+                        double* sum);
+
+// The grey and colour detector: 0 with params->angle written, 29 when no
+// skew could be found (angle left as it was), 4 when working memory ran out.
+// Reports its stages through params->progress.
+int32_t DetectSkewGrey(SkewParams* params);
 
 }  // namespace zs

@@ -1,0 +1,196 @@
+// fast_path_test.cpp - the word-level profiles, the vector block matching
+// and the word-level shear give exactly what the plain pixel-by-pixel
+// reading gives, on random pages of many shapes.  Rows are exact-size
+// allocations, so a read past a row's last byte shows under the sanitizer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "skew/skew.h"
+#include "skew_pages.h"
+#include "skew_reference.h"
+
+namespace {
+
+using skewtest::TightPage;
+
+struct Shape {
+    int32_t width, height;
+};
+
+// Page widths around byte and word boundaries, and sizes below a window.
+constexpr Shape kShapes[] = {{1, 1},     {7, 9},     {64, 70},   {65, 63},   {129, 200},
+                             {401, 403}, {457, 390}, {513, 450}, {999, 777}};
+
+zstest::Page RandomPage(const Shape& s, uint32_t seed) {
+    switch (seed % 3) {
+        case 0:
+            return skewtest::NoisePage(s.width, s.height, 5 + static_cast<int32_t>(seed % 40), seed);
+        case 1:
+            return skewtest::ClutterPage(s.width, s.height, seed);
+        default:
+            return skewtest::TextPage(s.width, s.height, seed).Rotated(static_cast<double>(seed % 7) - 3.0);
+    }
+}
+
+zs::Rect RandomWindow(std::mt19937& rng, int32_t w, int32_t h) {
+    auto span = [&](int32_t n, int32_t* a, int32_t* b) {
+        const int32_t len = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(std::min(n, 400)));
+        *a = static_cast<int32_t>(rng() % static_cast<uint32_t>(n - len + 1));
+        *b = *a + len;
+        if (rng() % 4 == 0) {  // flush with the far edge of the page
+            *b = n;
+            *a = n - len;
+        }
+    };
+    zs::Rect r;
+    span(w, &r.left, &r.right);
+    span(h, &r.top, &r.bottom);
+    return r;
+}
+
+TEST(FastPaths, ShearedProfilesCountLikeThePixels) {
+    std::mt19937 rng(7);
+    uint32_t seed = 0;
+    for (const Shape& s : kShapes) {
+        for (int32_t rep = 0; rep < 3; ++rep) {
+            const zstest::Page page = RandomPage(s, ++seed);
+            const TightPage tight(page);
+            for (int32_t t = 0; t < 12; ++t) {
+                const zs::Rect w = RandomWindow(rng, s.width, s.height);
+                for (int32_t col = 0; col < 2; ++col) {
+                    const int32_t n = col ? w.Width() : w.Height();
+                    const int32_t maxShift = std::min(29, n - 1);
+                    const int32_t a = maxShift <= 0 ? 0
+                                      : static_cast<int32_t>(rng() % static_cast<uint32_t>(2 * maxShift + 1)) - maxShift;
+                    std::vector<int32_t> fast(static_cast<size_t>(n), -7), plain(static_cast<size_t>(n), -7);
+                    if (col) {
+                        ASSERT_EQ(zs::ShearedColumnProfile(tight.crows(), w, a, fast.data()), 0);
+                        skewref::ShearedColumnProfile(tight.crows(), w, a, plain.data());
+                    } else {
+                        ASSERT_EQ(zs::ShearedRowProfile(tight.crows(), w, a, fast.data()), 0);
+                        skewref::ShearedRowProfile(tight.crows(), w, a, plain.data());
+                    }
+                    ASSERT_EQ(fast, plain) << "page " << s.width << "x" << s.height << " window ["
+                                           << w.left << "," << w.top << "," << w.right << ","
+                                           << w.bottom << ") shift " << a << (col ? " columns" : " rows");
+                }
+            }
+        }
+    }
+}
+
+TEST(FastPaths, WindowEstimatesMatchThePixelReading) {
+    std::mt19937 rng(11);
+    uint32_t seed = 100;
+    int32_t decided = 0;
+    for (const Shape& s : kShapes) {
+        for (int32_t rep = 0; rep < 3; ++rep) {
+            const zstest::Page page = RandomPage(s, ++seed);
+            const TightPage tight(page);
+            for (int32_t t = 0; t < 6; ++t) {
+                const zs::Rect w = RandomWindow(rng, s.width, s.height);
+                for (int32_t mode = 0; mode < 4; ++mode) {
+                    const bool density = mode & 1, horizontal = mode & 2;
+                    int32_t fastOut = -12345, plainOut = -12345;
+                    const int32_t fast = zs::EstimateWindowSkew(tight.crows(), density, horizontal, w, &fastOut);
+                    const int32_t plain = skewref::EstimateWindowSkew(tight.crows(), density, horizontal, w, &plainOut);
+                    ASSERT_EQ(fast, plain);
+                    ASSERT_EQ(fastOut, plainOut);
+                    decided += fast == 0 && fastOut != 0;
+                }
+            }
+        }
+    }
+    EXPECT_GT(decided, 10);  // the comparison saw real shears, not only refusals
+}
+
+TEST(FastPaths, BilevelDetectorMatchesThePixelReading) {
+    const Shape shapes[] = {{900, 1100}, {380, 1200}, {1300, 350}, {641, 655}};
+    uint32_t base = 300;  // a multiple of 3: seed base + kind draws page kind `kind`
+    for (const Shape& s : shapes) {
+        base += 3;
+        for (uint32_t kind = 0; kind < 3; ++kind) {
+            const zstest::Page page = RandomPage(s, base + kind);
+            const TightPage tight(page);
+            EXPECT_EQ(zs::DetectSkewBilevel(s.width, s.height, tight.crows()),
+                      skewref::DetectSkewBilevel(s.width, s.height, tight.crows()))
+                << s.width << "x" << s.height << " kind " << kind;
+        }
+    }
+}
+
+struct Call {
+    int32_t stage, value, user;
+    bool operator==(const Call&) const = default;
+};
+std::vector<Call>* gCalls = nullptr;
+void Record(int32_t stage, int32_t value, int32_t user) { gCalls->push_back({stage, value, user}); }
+
+TEST(FastPaths, GreyDetectorMatchesThePixelReading) {
+    // Sides above, between 300 and 399, and below 300 pixels.  Text pages
+    // (mostly found), and clutter on the one-window pages (often not).
+    const Shape shapes[] = {{620, 700}, {350, 380}, {399, 300}, {250, 720}, {640, 260}, {180, 150}};
+    const int32_t depths[] = {8, 24, 1};
+    uint32_t seed = 500;
+    int32_t found = 0;
+    for (const Shape& s : shapes) {
+        for (int32_t depth : depths) {
+            ++seed;
+            const bool oneWindow = s.width < 300 || s.height < 300;
+            const zstest::Page page = oneWindow && seed % 2
+                                          ? skewtest::ClutterPage(s.width, s.height, seed)
+                                          : skewtest::SkewedTextPage(s.width, s.height, 2.0 - seed % 5, seed);
+            const skewtest::DeepImage deep(page, depth);
+            const TightPage tight(page);
+            const uint8_t* const* rows = depth == 1 ? tight.crows() : deep.rows();
+            std::vector<Call> fastCalls, plainCalls;
+            SkewParams fast = skewtest::SkewRecord(s.width, s.height, depth, rows);
+            SkewParams plain = fast;
+            fast.progress = plain.progress = Record;
+            fast.userData = plain.userData = 77;
+            gCalls = &fastCalls;
+            const int32_t rf = zs::DetectSkewGrey(&fast);
+            gCalls = &plainCalls;
+            const int32_t rp = skewref::DetectSkewGrey(&plain);
+            gCalls = nullptr;
+            EXPECT_EQ(rf, rp) << s.width << "x" << s.height << " depth " << depth;
+            EXPECT_EQ(fast.angle, plain.angle) << s.width << "x" << s.height << " depth " << depth;
+            EXPECT_EQ(fastCalls, plainCalls);
+            found += rf == 0;
+        }
+    }
+    EXPECT_GE(found, 9);  // most comparisons went all the way to an angle
+}
+
+TEST(FastPaths, ShearMatchesThePixelReading) {
+    const Shape shapes[] = {{1, 1}, {8, 3}, {63, 64}, {100, 50}, {130, 400}, {517, 260}, {64, 900}};
+    std::mt19937 rng(5);
+    uint32_t seed = 700;
+    for (const Shape& s : shapes) {
+        for (int32_t t = 0; t < 8; ++t) {
+            const zstest::Page page = RandomPage(s, ++seed);
+            // Small, moderate and extreme shifts, either sign; some give row
+            // offsets far beyond the width.
+            int32_t shift = 0;
+            switch (t % 4) {
+                case 0: shift = 1 + static_cast<int32_t>(rng() % 3); break;
+                case 1: shift = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(s.height)); break;
+                case 2: shift = s.height; break;
+                default: shift = std::max(1, s.height / 2); break;
+            }
+            shift = std::min(shift, s.height);
+            if (t & 1) shift = -shift;
+            TightPage fast(page), plain(page);
+            ShearParams p{s.width, s.height, fast.ptrs.data(), shift};
+            ASSERT_EQ(AdjustSkew(&p), ZEFSEG_OK);
+            ASSERT_EQ(skewref::AdjustSkew(s.width, s.height, plain.ptrs.data(), shift), 0);
+            ASSERT_EQ(fast.rows, plain.rows) << s.width << "x" << s.height << " shift " << shift;
+        }
+    }
+}
+
+}  // namespace
