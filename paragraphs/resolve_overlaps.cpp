@@ -1,0 +1,125 @@
+// resolve_overlaps.cpp - paragraphs that overlap or lie inside another.
+//
+// After the merges some boxes still overlap.  A picture swallows the
+// pictures, rules and mostly covered text it overlaps, unless its grown
+// box would cut into a third paragraph.  Two overlapping text paragraphs
+// become one (with the kind of the larger), together with whatever else
+// the union covers, unless they only graze each other and the union would
+// cut into a third paragraph.  A table keeps its box and clears out the
+// paragraphs that lie inside it; of two nested tables the inner one goes.
+// Finally any paragraph lying within another (give or take two pixels) is
+// dropped.
+#include <algorithm>
+
+#include "paragraphs/paragraphs.h"
+
+namespace zs {
+
+namespace {
+
+int64_t IntersectionArea(const Rect& a, const Rect& b) {
+    const int64_t w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const int64_t h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+bool IsText(int32_t kind) { return kind == ParaHText || kind == ParaVText; }
+
+// Text paragraphs i and j overlap: they fuse unless they barely touch and
+// the union would cut into a third paragraph.  `collected` has room for
+// every paragraph.
+void FuseText(int32_t i, int32_t j, int64_t x, int64_t aQ, int64_t aR, int32_t* collected) {
+    GrowArray<Paragraph>& ps = Layout().paragraphs;
+    Paragraph& q = ps[i];
+    Paragraph& r = ps[j];
+    const int64_t small = std::min(aQ, aR);
+    const Rect u = RectUnion(q.box, r.box);
+    // Areas reach 4e8 on a 20000 x 20000 page: ten of them, and their
+    // sums, are compared in 64 bits.
+    if (static_cast<double>(x) <= 0.8 * static_cast<double>(small) &&
+        std::max(aQ, aR) <= 10 * small && ProtrudesInto(u, i, j))
+        return;
+    q.box = u;
+    int32_t n = 0;
+    int64_t others = 0;
+    for (int32_t k = 0; k < ps.count; ++k) {
+        if (k == i || k == j) continue;
+        const Paragraph& o = ps[k];
+        if (o.kind == ParaRemoved || o.kind == ParaTable || !StrictOverlap(u, o.box)) continue;
+        collected[n++] = k;
+        others += Area(o.box);
+    }
+    if (q.kind != r.kind && aR > aQ + others) q.kind = r.kind;
+    r.kind = ParaRemoved;
+    for (int32_t k = 0; k < n; ++k) ps[collected[k]].kind = ParaRemoved;
+}
+
+// Every paragraph other than i and j that lies inside table t is dropped.
+void ClearTable(const Rect& t, int32_t i, int32_t j) {
+    GrowArray<Paragraph>& ps = Layout().paragraphs;
+    for (int32_t k = 0; k < ps.count; ++k) {
+        if (k == i || k == j) continue;
+        Paragraph& o = ps[k];
+        if (o.kind != ParaRemoved && o.kind != ParaTable && Inside(o.box, t)) o.kind = ParaRemoved;
+    }
+}
+
+void ResolvePair(int32_t i, int32_t j, int32_t* collected) {
+    GrowArray<Paragraph>& ps = Layout().paragraphs;
+    Paragraph& q = ps[i];
+    Paragraph& r = ps[j];
+    if (!StrictOverlap(q.box, r.box)) return;
+    const int64_t x = IntersectionArea(q.box, r.box);
+    const int64_t aQ = Area(q.box), aR = Area(r.box);
+    const int64_t small = std::min(aQ, aR);
+
+    if (q.kind == ParaPicture &&
+        (r.kind == ParaPicture || r.kind == ParaRule ||
+         (IsText(r.kind) && static_cast<double>(x) > 0.6 * static_cast<double>(small)))) {
+        const Rect u = RectUnion(q.box, r.box);
+        if (!ProtrudesInto(u, i, j)) {
+            q.box = u;
+            r.kind = ParaRemoved;
+        }
+    }
+    const bool qTable = q.kind == ParaTable, rTable = r.kind == ParaTable;
+    if (!qTable && !rTable) {
+        if (IsText(q.kind) && IsText(r.kind)) FuseText(i, j, x, aQ, aR, collected);
+    } else if (qTable && rTable) {
+        if (Inside(r.box, q.box) && r.box.left >= q.box.left)
+            r.kind = ParaRemoved;
+        else if (Inside(q.box, r.box))
+            q.kind = ParaRemoved;
+    } else {
+        ClearTable(qTable ? q.box : r.box, i, j);
+    }
+}
+
+}  // namespace
+
+bool ResolveOverlaps() {
+    GrowArray<Paragraph>& ps = Layout().paragraphs;
+    int32_t* collected = ZsAllocArray<int32_t>(static_cast<size_t>(std::max(ps.count, 1)));
+    if (collected == nullptr) return false;
+    // Every ordered pair, paragraphs removed during the sweep included.
+    for (int32_t i = 0; i < ps.count; ++i)
+        for (int32_t j = 0; j < ps.count; ++j)
+            if (i != j) ResolvePair(i, j, collected);
+    ZsFree(collected);
+    CompactParagraphs();
+    return true;
+}
+
+void DropContainedParagraphs() {
+    GrowArray<Paragraph>& ps = Layout().paragraphs;
+    for (int32_t i = 0; i < ps.count; ++i) {
+        if (ps[i].kind == ParaRemoved) continue;
+        for (int32_t j = 0; j < ps.count; ++j) {
+            if (j == i || ps[j].kind == ParaRemoved) continue;
+            if (InsideWidened(ps[j].box, ps[i].box, 2)) ps[j].kind = ParaRemoved;
+        }
+    }
+    CompactParagraphs();
+}
+
+}  // namespace zs
