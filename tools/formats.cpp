@@ -1,0 +1,318 @@
+// formats.cpp - writers of the result model in the exchange formats of OCR
+// pipelines.
+//
+// PAGE-XML describes one page per file with polygons; a box becomes the four
+// corners of its pixels, last column and row included (right - 1, bottom - 1).
+// ALTO describes one or more pages with HPOS, VPOS, WIDTH and HEIGHT in
+// pixels.  Both carry the reading order the library gave: PAGE in a
+// ReadingOrder of RegionRefIndexed, ALTO in a ReadingOrder OrderedGroup of
+// ElementRef, and the blocks themselves are written in that order too.
+// Neither format has a field for the library's line scores or component
+// boxes; those stay in the JSON.
+#include "formats.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <sstream>
+
+#include <pugixml.hpp>
+
+namespace zefseg_tool {
+
+
+
+namespace {
+
+constexpr const char* kPageNamespace =
+    "http://schema.primaresearch.org/PAGE/gts/pagecontent/2019-07-15";
+constexpr const char* kAltoNamespace = "http://www.loc.gov/standards/alto/ns-v4#";
+constexpr const char* kXsiNamespace = "http://www.w3.org/2001/XMLSchema-instance";
+
+struct Rect {
+    int32_t l, t, r, b;
+};
+
+Rect RectOf(const Json& bbox) {
+    return Rect{bbox.at(0).get<int32_t>(), bbox.at(1).get<int32_t>(), bbox.at(2).get<int32_t>(),
+                bbox.at(3).get<int32_t>()};
+}
+
+std::string Points(const Json& bbox) {
+    Rect r = RectOf(bbox);
+    int32_t x1 = std::max(r.l, r.r - 1), y1 = std::max(r.t, r.b - 1);
+    std::ostringstream s;
+    s << r.l << ',' << r.t << ' ' << x1 << ',' << r.t << ' ' << x1 << ',' << y1 << ' ' << r.l
+      << ',' << y1;
+    return s.str();
+}
+
+std::string ToString(const pugi::xml_document& doc) {
+    std::ostringstream out;
+    doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+    return out.str();
+}
+
+pugi::xml_document NewDocument() {
+    pugi::xml_document doc;
+    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    return doc;
+}
+
+// Lines the result does not place in a region (the lines subcommand) are
+// gathered into one region per direction, since both formats keep lines
+// inside text blocks.
+std::vector<Json> RegionsWithLooseLines(const Json& page) {
+    std::vector<Json> regions;
+    for (const auto& r : page.value("regions", Json::array())) regions.push_back(r);
+    std::map<std::string, Json> loose;  // direction -> region
+    const Json& lines = page.value("lines", Json::array());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].value("region", Json()).is_null()) continue;
+        std::string dir = lines[i].value("direction", "h");
+        Json& reg = loose[dir];
+        Rect lr = RectOf(lines[i].at("bbox"));
+        if (reg.is_null()) {
+            reg = {{"id", "lines_" + dir}, {"type", "text"}, {"direction", dir},
+                   {"bbox", Json::array({lr.l, lr.t, lr.r, lr.b})}, {"lines", Json::array()}};
+        } else {
+            Rect u = RectOf(reg["bbox"]);
+            reg["bbox"] = Json::array({std::min(u.l, lr.l), std::min(u.t, lr.t),
+                                       std::max(u.r, lr.r), std::max(u.b, lr.b)});
+        }
+        reg["lines"].push_back(i);
+    }
+    for (auto& [dir, reg] : loose) {
+        reg["order"] = regions.size();
+        regions.push_back(reg);
+    }
+    return regions;
+}
+
+std::string TypeOf(const Json& region) { return region.value("type", "other"); }
+
+bool IsVertical(const Json& region) {
+    return region.value("direction", Json()) == "v";
+}
+
+}  // namespace
+
+const char* FormatName(OutputFormat format) {
+    switch (format) {
+        case OutputFormat::Json: return "json";
+        case OutputFormat::Page: return "page";
+        case OutputFormat::Alto: return "alto";
+    }
+    return "json";
+}
+
+const char* FormatExtension(OutputFormat format) {
+    switch (format) {
+        case OutputFormat::Json: return ".json";
+        case OutputFormat::Page: return ".page.xml";
+        case OutputFormat::Alto: return ".alto.xml";
+    }
+    return ".json";
+}
+
+std::string TimestampUtc() {
+    std::time_t now = std::time(nullptr);
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+        char* end = nullptr;
+        long long v = std::strtoll(epoch, &end, 10);
+        if (end != epoch && *end == '\0' && v >= 0) now = static_cast<std::time_t>(v);
+    }
+    std::tm tm {};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+std::string RenderJson(const std::vector<Json>& pages) {
+    if (pages.size() == 1) return pages[0].dump(2) + "\n";
+    std::string out;
+    for (const auto& p : pages) out += p.dump() + "\n";
+    return out;
+}
+
+std::string RenderPageXml(const Json& page) {
+    pugi::xml_document doc = NewDocument();
+    pugi::xml_node root = doc.append_child("PcGts");
+    root.append_attribute("xmlns") = kPageNamespace;
+    root.append_attribute("xmlns:xsi") = kXsiNamespace;
+    root.append_attribute("xsi:schemaLocation") =
+        (std::string(kPageNamespace) + " " + kPageNamespace + "/pagecontent.xsd").c_str();
+
+    std::string stamp = TimestampUtc();
+    pugi::xml_node meta = root.append_child("Metadata");
+    meta.append_child("Creator").text() =
+        ("zefseg " + page.value("tool", Json::object()).value("version", "")).c_str();
+    meta.append_child("Created").text() = stamp.c_str();
+    meta.append_child("LastChange").text() = stamp.c_str();
+
+    pugi::xml_node p = root.append_child("Page");
+    p.append_attribute("imageFilename") = page.value("image", "").c_str();
+    p.append_attribute("imageWidth") = page.value("width", 0);
+    p.append_attribute("imageHeight") = page.value("height", 0);
+    if (page.value("dpi_source", "") != "default") {
+        p.append_attribute("imageXResolution") = page.value("dpi", 0);
+        p.append_attribute("imageYResolution") = page.value("dpi", 0);
+        p.append_attribute("imageResolutionUnit") = "PPI";
+    }
+    // PAGE's orientation is the clockwise turn that corrects the skew; lines
+    // rising to the right (positive skew) need just that.
+    const Json& skew = page.value("skew_deg", Json());
+    if (skew.is_number() && skew.get<double>() != 0.0) {
+        p.append_attribute("orientation") = skew.get<double>();
+    }
+
+    std::vector<Json> regions = RegionsWithLooseLines(page);
+    if (!regions.empty()) {
+        pugi::xml_node group = p.append_child("ReadingOrder").append_child("OrderedGroup");
+        group.append_attribute("id") = "ro_regions";
+        group.append_attribute("caption") = "Regions reading order";
+        int index = 0;
+        for (const auto& r : regions) {
+            pugi::xml_node ref = group.append_child("RegionRefIndexed");
+            ref.append_attribute("index") = index++;
+            ref.append_attribute("regionRef") = r.value("id", "").c_str();
+        }
+    }
+    const Json& lines = page.value("lines", Json::array());
+    for (const auto& r : regions) {
+        std::string type = TypeOf(r);
+        const char* element = type == "text"    ? "TextRegion"
+                              : type == "table" ? "TableRegion"
+                              : type == "image" ? "ImageRegion"
+                                                : "UnknownRegion";
+        pugi::xml_node reg = p.append_child(element);
+        reg.append_attribute("id") = r.value("id", "").c_str();
+        if (type == "text") {
+            // Vertical text reads top to bottom, its lines (columns) right
+            // to left.
+            bool vertical = IsVertical(r);
+            reg.append_attribute("readingDirection") = vertical ? "top-to-bottom" : "left-to-right";
+            reg.append_attribute("textLineOrder") = vertical ? "right-to-left" : "top-to-bottom";
+        }
+        reg.append_child("Coords").append_attribute("points") = Points(r.at("bbox")).c_str();
+        if (type != "text") continue;
+        for (const auto& li : r.value("lines", Json::array())) {
+            const Json& line = lines.at(li.get<size_t>());
+            pugi::xml_node tl = reg.append_child("TextLine");
+            tl.append_attribute("id") = line.value("id", "").c_str();
+            tl.append_child("Coords").append_attribute("points") =
+                Points(line.at("bbox")).c_str();
+        }
+    }
+    return ToString(doc);
+}
+
+std::string RenderAlto(const std::vector<Json>& pages) {
+    pugi::xml_document doc = NewDocument();
+    pugi::xml_node root = doc.append_child("alto");
+    root.append_attribute("xmlns") = kAltoNamespace;
+    root.append_attribute("xmlns:xlink") = "http://www.w3.org/1999/xlink";
+    root.append_attribute("xmlns:xsi") = kXsiNamespace;
+    root.append_attribute("xsi:schemaLocation") =
+        (std::string(kAltoNamespace) + " http://www.loc.gov/alto/v4/alto-4-4.xsd").c_str();
+    root.append_attribute("SCHEMAVERSION") = "4.4";
+
+    pugi::xml_node desc = root.append_child("Description");
+    desc.append_child("MeasurementUnit").text() = "pixel";
+    if (!pages.empty()) {
+        desc.append_child("sourceImageInformation").append_child("fileName").text() =
+            pages[0].value("image", "").c_str();
+    }
+    pugi::xml_node proc = desc.append_child("Processing");
+    proc.append_attribute("ID") = "zefseg";
+    proc.append_child("processingCategory").text() = "contentGeneration";
+    proc.append_child("processingDateTime").text() = TimestampUtc().c_str();
+    pugi::xml_node sw = proc.append_child("processingSoftware");
+    sw.append_child("softwareName").text() = "zefseg";
+    if (!pages.empty()) {
+        sw.append_child("softwareVersion").text() =
+            pages[0].value("tool", Json::object()).value("version", "").c_str();
+    }
+
+    std::vector<std::vector<Json>> regionsOfPage;
+    bool anyRegion = false;
+    for (const auto& page : pages) {
+        regionsOfPage.push_back(RegionsWithLooseLines(page));
+        anyRegion = anyRegion || !regionsOfPage.back().empty();
+    }
+    // Element IDs are unique across the document: the page number leads.
+    auto blockId = [](size_t pageNo, const Json& r) {
+        return "p" + std::to_string(pageNo + 1) + "_" + r.value("id", "");
+    };
+    if (anyRegion) {
+        pugi::xml_node order = root.append_child("ReadingOrder");
+        for (size_t k = 0; k < pages.size(); ++k) {
+            if (regionsOfPage[k].empty()) continue;
+            pugi::xml_node group = order.append_child("OrderedGroup");
+            group.append_attribute("ID") = ("p" + std::to_string(k + 1) + "_ro").c_str();
+            for (const auto& r : regionsOfPage[k]) {
+                pugi::xml_node ref = group.append_child("ElementRef");
+                ref.append_attribute("ID") = (blockId(k, r) + "_ref").c_str();
+                ref.append_attribute("REF") = blockId(k, r).c_str();
+            }
+        }
+    }
+
+    auto place = [](pugi::xml_node n, const Json& bbox) {
+        Rect r = RectOf(bbox);
+        n.append_attribute("HPOS") = r.l;
+        n.append_attribute("VPOS") = r.t;
+        n.append_attribute("WIDTH") = r.r - r.l;
+        n.append_attribute("HEIGHT") = r.b - r.t;
+    };
+    pugi::xml_node layout = root.append_child("Layout");
+    for (size_t k = 0; k < pages.size(); ++k) {
+        const Json& page = pages[k];
+        pugi::xml_node p = layout.append_child("Page");
+        p.append_attribute("ID") = ("p" + std::to_string(k + 1)).c_str();
+        p.append_attribute("PHYSICAL_IMG_NR") = static_cast<int>(k + 1);
+        p.append_attribute("HEIGHT") = page.value("height", 0);
+        p.append_attribute("WIDTH") = page.value("width", 0);
+        pugi::xml_node space = p.append_child("PrintSpace");
+        place(space, Json::array({0, 0, page.value("width", 0), page.value("height", 0)}));
+        const Json& lines = page.value("lines", Json::array());
+        for (const auto& r : regionsOfPage[k]) {
+            std::string type = TypeOf(r);
+            std::string id = blockId(k, r);
+            if (type == "text") {
+                bool vertical = IsVertical(r);
+                pugi::xml_node block = space.append_child("TextBlock");
+                block.append_attribute("ID") = id.c_str();
+                place(block, r.at("bbox"));
+                block.append_attribute("BASEDIRECTION") = vertical ? "ttb" : "ltr";
+                int n = 0;
+                for (const auto& li : r.value("lines", Json::array())) {
+                    const Json& line = lines.at(li.get<size_t>());
+                    pugi::xml_node tl = block.append_child("TextLine");
+                    tl.append_attribute("ID") = (id + "_l" + std::to_string(n++)).c_str();
+                    place(tl, line.at("bbox"));
+                    // A line holds at least one String; the layout has no
+                    // text, so it is one empty String over the whole line.
+                    pugi::xml_node str = tl.append_child("String");
+                    place(str, line.at("bbox"));
+                    str.append_attribute("CONTENT") = "";
+                }
+            } else if (type == "table") {
+                pugi::xml_node block = space.append_child("ComposedBlock");
+                block.append_attribute("ID") = id.c_str();
+                place(block, r.at("bbox"));
+                block.append_attribute("TYPE") = "table";
+            } else {
+                pugi::xml_node block = space.append_child("Illustration");
+                block.append_attribute("ID") = id.c_str();
+                place(block, r.at("bbox"));
+            }
+        }
+    }
+    return ToString(doc);
+}
+
+}  // namespace zefseg_tool

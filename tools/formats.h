@@ -1,0 +1,33 @@
+// formats.h - the page result model written as JSON, PAGE-XML and ALTO.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model.h"
+
+namespace zefseg_tool {
+
+enum class OutputFormat { Json, Page, Alto };
+
+const char* FormatName(OutputFormat format);
+// File name ending of a result in an output folder.
+const char* FormatExtension(OutputFormat format);
+
+// One page: the model pretty-printed.  Several: one compact object per line
+// (JSON Lines), in page order.
+std::string RenderJson(const std::vector<Json>& pages);
+
+// PAGE 2019-07-15 document of one page: TextRegion (with its TextLines),
+// TableRegion, ImageRegion in reading order, and a ReadingOrder.
+std::string RenderPageXml(const Json& page);
+
+// ALTO 4.4 document of one or more pages, measured in pixels: TextBlock (with
+// its TextLines), ComposedBlock TYPE="table", Illustration, and an
+// OrderedGroup per page in the ReadingOrder.
+std::string RenderAlto(const std::vector<Json>& pages);
+
+// Current time (or SOURCE_DATE_EPOCH, for reproducible files) as xsd:dateTime.
+std::string TimestampUtc();
+
+}  // namespace zefseg_tool

@@ -1,0 +1,384 @@
+// image_io.cpp - reading scans with Leptonica, binarising them, and moving
+// bilevel pages between Leptonica's memory layout and the library's rows.
+//
+// Leptonica keeps a 1-bit row as 32-bit words whose most significant bit is
+// the leftmost pixel, with 1 = black.  The library takes bytes, most
+// significant bit leftmost, set bit = ink.  The pixel order agrees within a
+// word, but on a little-endian machine the four bytes of each word lie in
+// memory in the opposite order, so the rows are converted word by word rather
+// than copied.
+#include "image_io.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <leptonica/allheaders.h>
+
+#include "atomic_file.h"
+
+namespace zefseg_tool {
+
+namespace fs = std::filesystem;
+
+void PixDeleter::operator()(Pix* pix) const {
+    if (pix) pixDestroy(&pix);
+}
+
+namespace {
+
+PixPtr Own(PIX* pix) { return PixPtr(pix); }
+
+std::string LowerExtension(const std::string& path) {
+    std::string ext = fs::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+// libtiff and libpng print their complaints straight to stderr; while the
+// tool probes a file it keeps them off the user's terminal.
+class StderrSilencer {
+public:
+    StderrSilencer() {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && devnull >= 0) ::dup2(devnull, 2);
+        if (devnull >= 0) ::close(devnull);
+    }
+    ~StderrSilencer() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, 2);
+            ::close(saved_);
+        }
+    }
+    StderrSilencer(const StderrSilencer&) = delete;
+    StderrSilencer& operator=(const StderrSilencer&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+void CheckReadable(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        throw ToolError(std::string("cannot open: ") + std::strerror(errno));
+    }
+    if (S_ISDIR(st.st_mode)) throw ToolError("is a folder, not an image");
+    if (st.st_size == 0) throw ToolError("empty file");
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) throw ToolError(std::string("cannot open: ") + std::strerror(errno));
+    std::fclose(f);
+}
+
+int32_t FileFormat(const std::string& path) {
+    l_int32 format = IFF_UNKNOWN;
+    if (findFileFormat(path.c_str(), &format) != 0 || format == IFF_UNKNOWN) {
+        throw ToolError("not an image file in a known format");
+    }
+    return format;
+}
+
+// 8-bit grey copy of any page (colour by luminance).
+PixPtr GreyOf(Pix* pix) {
+    PixPtr grey = Own(pixGetDepth(pix) == 32 ? pixConvertRGBToLuminance(pix)
+                                              : pixConvertTo8(pix, 0));
+    if (!grey) throw ToolError("cannot convert the page to grey");
+    return grey;
+}
+
+}  // namespace
+
+BilevelPage::BilevelPage(int32_t w, int32_t h)
+    : width(w), height(h), stride((w + 31) / 32 * 4),
+      bits(static_cast<size_t>(stride) * static_cast<size_t>(h), 0) {}
+
+std::vector<uint8_t*> BilevelPage::RowPointers() {
+    std::vector<uint8_t*> rows(static_cast<size_t>(height));
+    for (int32_t y = 0; y < height; ++y) rows[static_cast<size_t>(y)] = Row(y);
+    return rows;
+}
+
+int64_t BilevelPage::CountInk() const {
+    int64_t n = 0;
+    for (uint8_t b : bits) n += __builtin_popcount(b);
+    return n;
+}
+
+std::vector<const uint8_t*> RasterPage::RowPointers() const {
+    std::vector<const uint8_t*> rows(static_cast<size_t>(height));
+    for (int32_t y = 0; y < height; ++y) {
+        rows[static_cast<size_t>(y)] = bytes.data() + static_cast<size_t>(y) * stride;
+    }
+    return rows;
+}
+
+const char* DepthName(PageDepth depth) {
+    switch (depth) {
+        case PageDepth::Bilevel: return "bilevel";
+        case PageDepth::Grey: return "grey";
+        case PageDepth::Colour: return "colour";
+    }
+    return "bilevel";
+}
+
+void QuietImageLibrary() {
+    setMsgSeverity(L_SEVERITY_NONE);
+    setLeptDebugOK(0);
+}
+
+int32_t CountPages(const std::string& path) {
+    CheckReadable(path);
+    StderrSilencer quiet;
+    int32_t format = FileFormat(path);
+    if (!L_FORMAT_IS_TIFF(format)) return 1;
+    FILE* f = fopenReadStream(path.c_str());
+    if (!f) throw ToolError("cannot open");
+    l_int32 n = 0;
+    l_ok bad = tiffGetCount(f, &n);
+    std::fclose(f);
+    if (bad || n < 1) throw ToolError("corrupt TIFF file");
+    return n;
+}
+
+LoadedPage LoadPage(const std::string& path, int32_t index) {
+    CheckReadable(path);
+    int32_t format = FileFormat(path);
+    PixPtr pix;
+    if (L_FORMAT_IS_TIFF(format)) {
+        pix = Own(pixReadTiff(path.c_str(), index));
+    } else if (index == 0) {
+        pix = Own(pixRead(path.c_str()));
+    }
+    if (!pix) {
+        throw ToolError(index > 0 ? "cannot decode page " + std::to_string(index + 1)
+                                  : std::string("cannot decode the image (corrupt or "
+                                                "unsupported file)"));
+    }
+    if (pixGetWidth(pix.get()) <= 0 || pixGetHeight(pix.get()) <= 0) {
+        throw ToolError("the image has no pixels");
+    }
+
+    LoadedPage page;
+    page.fileXRes = std::max<int32_t>(0, pixGetXRes(pix.get()));
+    page.fileYRes = std::max<int32_t>(0, pixGetYRes(pix.get()));
+    page.fileBits = pixGetDepth(pix.get());
+    if (page.fileBits == 32) page.fileBits = pixGetSpp(pix.get()) == 4 ? 32 : 24;
+
+    // Transparent parts of a page are paper.
+    if (pixGetDepth(pix.get()) == 32 && pixGetSpp(pix.get()) == 4) {
+        pix = Own(pixAlphaBlendUniform(pix.get(), 0xffffff00));
+        if (!pix) throw ToolError("cannot flatten the transparent image");
+    }
+    if (PIXCMAP* cmap = pixGetColormap(pix.get())) {
+        l_int32 colour = 0;
+        pixcmapHasColor(cmap, &colour);
+        int type = colour ? REMOVE_CMAP_TO_FULL_COLOR
+                          : (pixGetDepth(pix.get()) == 1 ? REMOVE_CMAP_TO_BINARY
+                                                         : REMOVE_CMAP_TO_GRAYSCALE);
+        pix = Own(pixRemoveColormap(pix.get(), type));
+        if (!pix) throw ToolError("cannot read the colour map");
+    }
+    switch (pixGetDepth(pix.get())) {
+        case 1: page.depth = PageDepth::Bilevel; break;
+        case 32: page.depth = PageDepth::Colour; break;
+        default: {
+            page.depth = PageDepth::Grey;
+            if (pixGetDepth(pix.get()) != 8) {
+                pix = Own(pixConvertTo8(pix.get(), 0));
+                if (!pix) throw ToolError("cannot convert the page to 8-bit grey");
+            }
+        }
+    }
+    page.pix = std::move(pix);
+    return page;
+}
+
+std::string DescribeBinarization(const LoadedPage& page, const BinarizeOptions& options) {
+    if (page.depth == PageDepth::Bilevel) return "none";
+    switch (options.method) {
+        case BinarizeMethod::Otsu: return "otsu";
+        case BinarizeMethod::Sauvola: return "sauvola";
+        case BinarizeMethod::Fixed: return "threshold " + std::to_string(options.threshold);
+    }
+    return "otsu";
+}
+
+PixPtr Binarize(const LoadedPage& page, const BinarizeOptions& options, int32_t dpi) {
+    Pix* src = page.pix.get();
+    if (page.depth == PageDepth::Bilevel) return Own(pixCopy(nullptr, src));
+    PixPtr grey = GreyOf(src);
+    const int32_t w = pixGetWidth(grey.get());
+    const int32_t h = pixGetHeight(grey.get());
+    PIX* out = nullptr;
+    switch (options.method) {
+        case BinarizeMethod::Fixed:
+            out = pixThresholdToBinary(grey.get(), options.threshold);
+            break;
+        case BinarizeMethod::Sauvola: {
+            // A window of about a twentieth of an inch each side of the pixel
+            // spans a few strokes of body text: 15 pixels at 300 dpi.
+            int32_t half = std::max(2, dpi / 20);
+            half = std::min({half, (w - 3) / 2, (h - 3) / 2});
+            if (half >= 2) {
+                // Tiles of about 1000 pixels keep the integral images small.
+                int32_t nx = std::clamp(w / 1000, 1, std::max(1, w / (half + 2) - 1));
+                int32_t ny = std::clamp(h / 1000, 1, std::max(1, h / (half + 2) - 1));
+                pixSauvolaBinarizeTiled(grey.get(), half, 0.34f, nx, ny, nullptr, &out);
+            }
+            if (out) break;
+            [[fallthrough]];  // a page too small for the window: plain Otsu
+        }
+        case BinarizeMethod::Otsu: {
+            // Tiles of about a third of the page follow slow changes of the
+            // paper (a darker edge, uneven lighting) without tiles of bare
+            // paper getting a threshold of their own; the threshold grid is
+            // smoothed and a threshold low in the valley of the histogram
+            // (score fraction 0.1) keeps faint show-through out.
+            int32_t tile = std::max<int32_t>(16, std::max(w, h) / 3);
+            pixOtsuAdaptiveThreshold(grey.get(), tile, tile, 1, 1, 0.1f, nullptr, &out);
+            break;
+        }
+    }
+    if (!out) throw ToolError("binarisation failed");
+    pixCopyResolution(out, src);
+    return Own(out);
+}
+
+BilevelPage PixToBilevel(Pix* pix) {
+    if (!pix || pixGetDepth(pix) != 1) throw ToolError("internal: page is not bilevel");
+    BilevelPage page(pixGetWidth(pix), pixGetHeight(pix));
+    const l_int32 wpl = pixGetWpl(pix);
+    const l_uint32* data = pixGetData(pix);
+    const int32_t words = page.stride / 4;
+    // Bits past the right edge of the page are not pixels: keep them white.
+    const int32_t tailBits = page.width % 32;
+    const uint32_t tailMask = tailBits == 0 ? 0xffffffffu : ~(0xffffffffu >> tailBits);
+    for (int32_t y = 0; y < page.height; ++y) {
+        const l_uint32* line = data + static_cast<size_t>(y) * static_cast<size_t>(wpl);
+        uint8_t* row = page.Row(y);
+        for (int32_t k = 0; k < words; ++k) {
+            uint32_t word = line[k];
+            if (k == words - 1) word &= tailMask;
+            row[4 * k + 0] = static_cast<uint8_t>(word >> 24);
+            row[4 * k + 1] = static_cast<uint8_t>(word >> 16);
+            row[4 * k + 2] = static_cast<uint8_t>(word >> 8);
+            row[4 * k + 3] = static_cast<uint8_t>(word);
+        }
+    }
+    return page;
+}
+
+PixPtr BilevelToPix(const BilevelPage& page, int32_t dpi) {
+    PixPtr pix = Own(pixCreate(page.width, page.height, 1));
+    if (!pix) throw ToolError("out of memory");
+    const l_int32 wpl = pixGetWpl(pix.get());
+    l_uint32* data = pixGetData(pix.get());
+    const int32_t words = page.stride / 4;
+    const int32_t tailBits = page.width % 32;
+    const uint32_t tailMask = tailBits == 0 ? 0xffffffffu : ~(0xffffffffu >> tailBits);
+    for (int32_t y = 0; y < page.height; ++y) {
+        l_uint32* line = data + static_cast<size_t>(y) * static_cast<size_t>(wpl);
+        const uint8_t* row = page.Row(y);
+        for (int32_t k = 0; k < words; ++k) {
+            uint32_t word = (uint32_t{row[4 * k]} << 24) | (uint32_t{row[4 * k + 1]} << 16) |
+                            (uint32_t{row[4 * k + 2]} << 8) | uint32_t{row[4 * k + 3]};
+            if (k == words - 1) word &= tailMask;
+            line[k] = word;
+        }
+    }
+    if (dpi > 0) pixSetResolution(pix.get(), dpi, dpi);
+    return pix;
+}
+
+RasterPage PixToRaster(Pix* pix, int32_t bitsPerPixel) {
+    RasterPage page;
+    page.width = pixGetWidth(pix);
+    page.height = pixGetHeight(pix);
+    page.bitsPerPixel = bitsPerPixel;
+    if (bitsPerPixel == 8) {
+        PixPtr grey = GreyOf(pix);
+        page.stride = (page.width + 3) & ~3;
+        page.bytes.assign(static_cast<size_t>(page.stride) * static_cast<size_t>(page.height), 0);
+        const l_int32 wpl = pixGetWpl(grey.get());
+        for (int32_t y = 0; y < page.height; ++y) {
+            l_uint32* line = pixGetData(grey.get()) + static_cast<size_t>(y) * wpl;
+            uint8_t* row = page.bytes.data() + static_cast<size_t>(y) * page.stride;
+            for (int32_t x = 0; x < page.width; ++x) row[x] = GET_DATA_BYTE(line, x);
+        }
+        return page;
+    }
+    PixPtr rgb = Own(pixConvertTo32(pix));
+    if (!rgb) throw ToolError("cannot convert the page to colour");
+    page.stride = (page.width * 3 + 3) & ~3;
+    page.bytes.assign(static_cast<size_t>(page.stride) * static_cast<size_t>(page.height), 0);
+    const l_int32 wpl = pixGetWpl(rgb.get());
+    for (int32_t y = 0; y < page.height; ++y) {
+        l_uint32* line = pixGetData(rgb.get()) + static_cast<size_t>(y) * wpl;
+        uint8_t* row = page.bytes.data() + static_cast<size_t>(y) * page.stride;
+        for (int32_t x = 0; x < page.width; ++x) {
+            l_int32 r = 0, g = 0, b = 0;
+            extractRGBValues(line[x], &r, &g, &b);
+            row[3 * x + 0] = static_cast<uint8_t>(b);
+            row[3 * x + 1] = static_cast<uint8_t>(g);
+            row[3 * x + 2] = static_cast<uint8_t>(r);
+        }
+    }
+    return page;
+}
+
+namespace {
+
+int32_t WriteFormatFor(const std::string& path, int32_t depth) {
+    std::string ext = LowerExtension(path);
+    if (ext == ".png") return IFF_PNG;
+    if (ext == ".tif" || ext == ".tiff") return depth == 1 ? IFF_TIFF_G4 : IFF_TIFF_ZIP;
+    if (ext == ".pbm" || ext == ".pgm" || ext == ".ppm" || ext == ".pnm") return IFF_PNM;
+    if (ext == ".bmp") return IFF_BMP;
+    if (ext == ".jpg" || ext == ".jpeg") return IFF_JFIF_JPEG;
+    return IFF_UNKNOWN;
+}
+
+}  // namespace
+
+bool IsWritableImageName(const std::string& path) {
+    return WriteFormatFor(path, 1) != IFF_UNKNOWN;
+}
+
+bool HasImageExtension(const std::string& path) {
+    static const char* const kExtensions[] = {".png", ".tif", ".tiff", ".pbm", ".pgm", ".ppm",
+                                              ".pnm", ".jpg", ".jpeg", ".bmp", ".jp2", ".webp",
+                                              ".gif"};
+    std::string ext = LowerExtension(path);
+    return std::any_of(std::begin(kExtensions), std::end(kExtensions),
+                       [&](const char* e) { return ext == e; });
+}
+
+void WriteImage(Pix* pix, const std::string& path) {
+    int32_t format = WriteFormatFor(path, pixGetDepth(pix));
+    if (format == IFF_UNKNOWN) {
+        throw ToolError("cannot write " + path +
+                        ": unknown image type (use .png, .tif, .pbm, .bmp or .jpg)");
+    }
+    PixPtr converted;
+    if (format == IFF_JFIF_JPEG && pixGetDepth(pix) == 1) {
+        converted = Own(pixConvertTo8(pix, 0));
+        pix = converted.get();
+    }
+    std::string tmp = TemporaryNameFor(path, getpid());
+    if (pixWrite(tmp.c_str(), pix, format) != 0) {
+        std::remove(tmp.c_str());
+        throw ToolError("cannot write " + path);
+    }
+    CommitTemporary(tmp, path);
+}
+
+}  // namespace zefseg_tool

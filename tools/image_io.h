@@ -1,0 +1,113 @@
+// image_io.h - page images in and out of the zefseg tool.
+//
+// Scans arrive in whatever the scanner or the OCR pipeline wrote: PNG, TIFF
+// (CCITT G4 and multi-page files included), PNM, JPEG, BMP.  Leptonica reads
+// them; this file turns a page into the row form the library takes (1 bit per
+// pixel, most significant bit leftmost, set bit = ink, 32-bit aligned rows),
+// binarising grey and colour pages on the way, and writes 1-bit pages back.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct Pix;
+
+namespace zefseg_tool {
+
+// A failure that ends the work on one page; the message names no file (the
+// caller adds it).
+struct ToolError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct PixDeleter {
+    void operator()(Pix* pix) const;
+};
+using PixPtr = std::unique_ptr<Pix, PixDeleter>;
+
+// A bilevel page in the library's row form.
+struct BilevelPage {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t stride = 0;         // bytes per row: (width + 31) / 32 * 4
+    std::vector<uint8_t> bits;  // top row first
+
+    BilevelPage() = default;
+    BilevelPage(int32_t w, int32_t h);
+    uint8_t* Row(int32_t y) { return bits.data() + static_cast<size_t>(y) * stride; }
+    const uint8_t* Row(int32_t y) const { return bits.data() + static_cast<size_t>(y) * stride; }
+    bool Get(int32_t x, int32_t y) const { return (Row(y)[x >> 3] & (0x80u >> (x & 7))) != 0; }
+    std::vector<uint8_t*> RowPointers();
+    int64_t CountInk() const;
+};
+
+// A grey (8 bits) or colour (24 bits, blue-green-red) page for the skew
+// detector, rows of `stride` bytes.
+struct RasterPage {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bitsPerPixel = 8;
+    int32_t stride = 0;
+    std::vector<uint8_t> bytes;
+    std::vector<const uint8_t*> RowPointers() const;
+};
+
+enum class PageDepth { Bilevel, Grey, Colour };
+
+const char* DepthName(PageDepth depth);
+
+// One page as read from its file.
+struct LoadedPage {
+    PixPtr pix;            // as read (any depth, colour map removed)
+    PageDepth depth = PageDepth::Bilevel;
+    int32_t fileBits = 1;  // bits per pixel of the file (24 for colour)
+    int32_t fileXRes = 0;  // resolution the file states, 0 when none
+    int32_t fileYRes = 0;
+};
+
+// How grey and colour pages become bilevel.
+enum class BinarizeMethod { Otsu, Sauvola, Fixed };
+
+struct BinarizeOptions {
+    BinarizeMethod method = BinarizeMethod::Otsu;
+    int32_t threshold = 128;  // grey level for Fixed: darker pixels are ink
+};
+
+std::string DescribeBinarization(const LoadedPage& page, const BinarizeOptions& options);
+
+// Silences Leptonica's own messages: the tool reports failures itself, one
+// line per file.
+void QuietImageLibrary();
+
+// The number of pages of an image file (several only for TIFF).  Throws
+// ToolError when the file cannot be opened or is not an image.
+int32_t CountPages(const std::string& path);
+
+// Reads page `index` (0 first) of a file.  Throws ToolError.
+LoadedPage LoadPage(const std::string& path, int32_t index);
+
+// The bilevel page the layout analysis sees (ink = 1).
+PixPtr Binarize(const LoadedPage& page, const BinarizeOptions& options, int32_t dpi);
+
+// 1-bit Leptonica image (1 = black) <-> library rows.
+BilevelPage PixToBilevel(Pix* pix);
+PixPtr BilevelToPix(const BilevelPage& page, int32_t dpi);
+
+// Grey or colour rows for the skew detector (bitsPerPixel 8 or 24).
+RasterPage PixToRaster(Pix* pix, int32_t bitsPerPixel);
+
+// Writes an image, atomically (temporary name, then rename); the format
+// follows the extension: .png, .tif/.tiff (G4 for 1-bit), .pbm/.pnm, .bmp.
+// Throws ToolError.
+void WriteImage(Pix* pix, const std::string& path);
+
+// True when the extension names an image format the tool writes.
+bool IsWritableImageName(const std::string& path);
+
+// True when a file in a directory listing looks like a page image.
+bool HasImageExtension(const std::string& path);
+
+}  // namespace zefseg_tool

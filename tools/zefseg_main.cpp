@@ -1,0 +1,239 @@
+// zefseg_main.cpp - the zefseg command line: subcommands, their options, and
+// the checks that arguments fit together, before the batch runs.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "analysis.h"
+#include "batch.h"
+#include "image_io.h"
+
+using namespace zefseg_tool;
+
+namespace {
+
+struct Cli {
+    BatchOptions batch;
+    AnalysisOptions analysis;
+    std::string area;
+    std::string direction = "both";
+    std::string binarize = "otsu";
+    int threshold = 0;
+    std::string format = "json";
+    std::string depth = "auto";
+    double angle = 0;
+    std::string imageFormat = "png";
+    std::vector<std::string> boxes;
+    bool noLines = false;
+};
+
+const char* const kFooter =
+    "Inputs: PNG, TIFF (G4 and multi-page: every page), PNM, JPEG, BMP, or folders of them.\n"
+    "Boxes are l,t,r,b in pixels, right and bottom exclusive.";
+
+// Options every subcommand takes: where pages come from, how they are read,
+// where results go, how many run at once.
+void AddCommon(CLI::App* sub, Cli& c, bool imageResult) {
+    sub->add_option("inputs", c.batch.inputs, "Image files or folders of them")->required();
+    CLI::Option* out = sub->add_option(
+        "-o,--output", c.batch.output,
+        imageResult ? "Image to write (.png, .tif, .pbm, .bmp; several pages: FILE-NAME.ext)"
+                    : "File to write instead of standard output");
+    sub->add_option("--out-dir", c.batch.outDir,
+                    "Folder for one result per page, with an index.json of the batch")
+        ->excludes(out);
+    sub->add_option("--dpi", c.analysis.dpi,
+                    "Resolution of the pages (default: from the file, else 300)")
+        ->check(CLI::Range(1, 100000));
+    CLI::Option* bin = sub->add_option("--binarize", c.binarize,
+                                       "How grey and colour pages become black and white")
+                           ->check(CLI::IsMember({"otsu", "sauvola"}))
+                           ->capture_default_str();
+    sub->add_option("--threshold", c.threshold,
+                    "Fixed grey threshold instead: darker pixels are ink")
+        ->check(CLI::Range(1, 255))
+        ->excludes(bin);
+    sub->add_option("-j,--jobs", c.batch.jobs, "Pages analysed at once, in worker processes")
+        ->check(CLI::Range(1, 512))
+        ->capture_default_str();
+    sub->add_option("--timeout", c.batch.timeoutSeconds,
+                    "Give up on a page after this many seconds (0: never)")
+        ->check(CLI::Range(0.0, 1e7));
+    sub->add_flag("-r,--recursive", c.batch.recursive, "Look for images in subfolders too");
+    sub->add_flag("-q,--quiet", c.batch.quiet, "No progress bar");
+    sub->add_flag("-v,--verbose", c.batch.verbose, "A one-line summary of each page on stderr");
+    sub->footer(kFooter);
+}
+
+void AddArea(CLI::App* sub, Cli& c, const char* what) {
+    sub->add_option("--area", c.area, what);
+}
+
+void AddDirection(CLI::App* sub, Cli& c) {
+    sub->add_option("--direction", c.direction, "Text directions to find")
+        ->check(CLI::IsMember({"both", "horizontal", "vertical"}))
+        ->capture_default_str();
+}
+
+void AddTextOutputs(CLI::App* sub, Cli& c) {
+    sub->add_option("-f,--format", c.format,
+                    "json (default), page (PAGE-XML 2019-07-15) or alto (ALTO 4.4)")
+        ->check(CLI::IsMember({"json", "page", "alto"}));
+    sub->add_option("--overlay", c.batch.overlay,
+                    "Also draw the result over the page into this PNG "
+                    "(several pages: FILE-NAME.png)");
+}
+
+void AddImageFormat(CLI::App* sub, Cli& c) {
+    sub->add_option("--image-format", c.imageFormat, "Image type of results in --out-dir")
+        ->check(CLI::IsMember({"png", "tif", "pbm", "bmp"}))
+        ->capture_default_str();
+}
+
+void AddDepth(CLI::App* sub, Cli& c) {
+    sub->add_option("--depth", c.depth,
+                    "Measure on the 1-bit page, on 8-bit grey or 24-bit colour "
+                    "(auto: the depth of the image)")
+        ->check(CLI::IsMember({"auto", "1", "8", "24"}))
+        ->capture_default_str();
+}
+
+// Turns the parsed strings into the analysis options; false after printing
+// a one-line reason.
+bool Finish(Cli& c, Command command) {
+    AnalysisOptions& a = c.analysis;
+    a.command = command;
+    try {
+        if (!c.area.empty()) a.area = ParseBox(c.area);
+        for (const std::string& b : c.boxes) a.boxes.push_back(ParseBox(b));
+    } catch (const ToolError& e) {
+        std::fprintf(stderr, "zefseg %s: %s\n", CommandName(command), e.what());
+        return false;
+    }
+    a.directions = c.direction == "horizontal" ? Directions::Horizontal
+                   : c.direction == "vertical" ? Directions::Vertical
+                                               : Directions::Both;
+    if (c.threshold > 0) {
+        a.binarize.method = BinarizeMethod::Fixed;
+        a.binarize.threshold = c.threshold;
+    } else {
+        a.binarize.method = c.binarize == "sauvola" ? BinarizeMethod::Sauvola : BinarizeMethod::Otsu;
+    }
+    a.withLines = !c.noLines;
+    a.skewDepth = c.depth == "auto" ? 0 : std::stoi(c.depth);
+    c.batch.format = c.format == "page"   ? OutputFormat::Page
+                     : c.format == "alto" ? OutputFormat::Alto
+                                          : OutputFormat::Json;
+    c.batch.imageExtension = "." + c.imageFormat;
+    if (WritesImage(command)) {
+        if (c.batch.outDir.empty() && (c.batch.output.empty() || c.batch.output == "-")) {
+            std::fprintf(stderr, "zefseg %s: writes an image: give -o FILE or --out-dir DIR\n",
+                         CommandName(command));
+            return false;
+        }
+        if (c.batch.outDir.empty() && !IsWritableImageName(c.batch.output)) {
+            std::fprintf(stderr,
+                         "zefseg %s: %s: unknown image type (use .png, .tif, .pbm, .bmp or .jpg)\n",
+                         CommandName(command), c.batch.output.c_str());
+            return false;
+        }
+    }
+    if (!c.batch.overlay.empty() && !IsWritableImageName(c.batch.overlay)) {
+        std::fprintf(stderr, "zefseg %s: %s: unknown image type for the overlay (use .png)\n",
+                     CommandName(command), c.batch.overlay.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QuietImageLibrary();
+    Cli c;
+    for (int i = 0; i < argc; ++i) c.batch.commandLine.emplace_back(argv[i]);
+
+    CLI::App app{"zefseg - page-layout analysis of scanned pages (libzefseg32)", "zefseg"};
+    app.set_version_flag("--version", std::string("zefseg ") + ZEFSEG_TOOL_VERSION);
+    app.require_subcommand(1);
+    app.footer("Run 'zefseg SUBCOMMAND --help' for the options of each subcommand.");
+
+    CLI::App* layout = app.add_subcommand(
+        "layout", "Regions of the page (text, vertical text, tables, non-text) in reading order");
+    AddCommon(layout, c, false);
+    AddTextOutputs(layout, c);
+    AddArea(layout, c, "Analyse only this part of the page: l,t,r,b");
+    AddDirection(layout, c);
+    layout->add_option("--mode", c.analysis.mode,
+                       "Layout mode: 2 adds the consolidation of regions into row bands")
+        ->check(CLI::Range(0u, 0xffffffffu));
+    layout->add_flag("--no-lines", c.noLines, "Do not find the text lines of each text region");
+
+    CLI::App* lines = app.add_subcommand("lines", "Text lines with their component boxes");
+    AddCommon(lines, c, false);
+    AddTextOutputs(lines, c);
+    AddArea(lines, c, "Find lines only in this part of the page: l,t,r,b");
+    AddDirection(lines, c);
+
+    CLI::App* skew = app.add_subcommand("skew", "Skew angle of the page in degrees");
+    AddCommon(skew, c, false);
+    AddDepth(skew, c);
+
+    CLI::App* deskew = app.add_subcommand(
+        "deskew", "Measure the skew and write the page straightened by shearing (1 bit)");
+    AddCommon(deskew, c, true);
+    AddDepth(deskew, c);
+    deskew->add_option("--angle", c.angle,
+                       "Skew to correct in degrees instead of measuring it "
+                       "(positive: lines rise to the right)");
+    AddImageFormat(deskew, c);
+
+    CLI::App* erase = app.add_subcommand(
+        "erase-lines", "Write the page without its ruling lines (tables, forms, frames)");
+    AddCommon(erase, c, true);
+    AddArea(erase, c, "Erase only inside this part of the page: l,t,r,b");
+    AddImageFormat(erase, c);
+
+    CLI::App* check = app.add_subcommand(
+        "check-text", "Tell whether the text in a box runs horizontally or vertically");
+    AddCommon(check, c, false);
+    check->add_option("--box", c.boxes, "The box to examine: l,t,r,b (may be repeated)")
+        ->required()
+        ->allow_extra_args(false);
+
+    CLI::App* binarize = app.add_subcommand(
+        "binarize", "Write the black-and-white page the analysis sees (1 bit)");
+    AddCommon(binarize, c, true);
+    AddImageFormat(binarize, c);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::string where;
+        for (CLI::App* sub : app.get_subcommands()) where = std::string(" ") + sub->get_name();
+        std::fprintf(stderr, "zefseg%s: %s (see zefseg%s --help)\n", where.c_str(), e.what(),
+                     where.c_str());
+        return 2;
+    }
+
+    const std::pair<CLI::App*, Command> commands[] = {
+        {layout, Command::Layout},     {lines, Command::Lines},
+        {skew, Command::Skew},         {deskew, Command::Deskew},
+        {erase, Command::EraseLines},  {check, Command::CheckText},
+        {binarize, Command::Binarize}};
+    for (const auto& [sub, command] : commands) {
+        if (!sub->parsed()) continue;
+        if (!Finish(c, command)) return 2;
+        if (command == Command::Deskew && sub->count("--angle")) c.analysis.angle = c.angle;
+        return RunBatch(c.batch, c.analysis);
+    }
+    return 2;
+}
