@@ -57,8 +57,8 @@ def layout(image: Image, dpi: Union[int, Tuple[int, int]] = 300, mode: int = 1,
             uint8 array is a mask, non-zero = ink, unless ``pixels="grey"``).
         dpi: the resolution, or an (x, y) pair (the larger is used); values
             outside 100-1000 are taken as 300.
-        mode: 1 for the plain layout, 2 to add the final consolidation of
-            paragraphs that share row bands.
+        mode: 1 (or 0) for the plain layout, 2 to add the final consolidation
+            of paragraphs that share row bands.
         direction: "both", "horizontal" (horizontal text lines only) or
             "vertical" (vertical text lines only).
         area: ``(left, top, right, bottom)`` part of the page to analyse, inside
@@ -76,8 +76,8 @@ def layout(image: Image, dpi: Union[int, Tuple[int, int]] = 300, mode: int = 1,
     """
     page = pack(image, pixels=pixels, threshold=threshold)
     x_dpi, y_dpi = _dpi_pair(dpi)
-    if mode not in (1, 2) or isinstance(mode, bool):
-        raise InvalidArgumentError(f"mode must be 1 or 2, not {mode!r}")
+    if mode not in (0, 1, 2) or isinstance(mode, bool):
+        raise InvalidArgumentError(f"mode must be 1 (or 0, the same) or 2, not {mode!r}")
     option = _direction_option(direction)
     box = None if area is None else checked_box(area, page.width, page.height, "area")
     status, rows, _ = _zefseg.auto_layout(page, x_dpi, y_dpi, int(mode), option, box)

@@ -1,0 +1,584 @@
+"""Layout analysis of a folder of pages on a Dask cluster.
+
+    python3 -m zefseg.batch INPUT_DIR OUT_DIR [--workers N | --scheduler ADDRESS]
+
+writes one JSON result per page into OUT_DIR (the result model of the
+``zefseg layout`` command-line tool: regions with their kinds and reading
+order, the text lines of each text region with scores, kinds and component
+boxes, the skew in degrees), plus ``OUT_DIR/index.json``, a summary of the
+run.  Pages whose result already exists are skipped, so an interrupted run
+simply resumes; a page that fails is reported and the others go on.  Every
+result is written under a temporary name and renamed into place, so a
+result file is either complete or absent.
+
+Without ``--scheduler`` a local cluster of N worker processes is started
+(one thread each: the library analyses one page at a time per process).
+With ``--scheduler`` the pages go to an existing Dask cluster; its workers
+must have zefseg installed and see INPUT_DIR and OUT_DIR under the same
+paths (a shared file system).  Start such workers with one thread each, e.g.
+``dask worker tcp://HOST:8786 --nworkers 8 --nthreads 1``.
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import math
+import os
+import sys
+import tempfile
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+from typing import Any, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple
+
+import numpy as np
+
+from . import __version__, _zefseg
+from ._api import _direction_option, detect_skew, lines
+from ._errors import Error, NoAngleError, check_status
+from ._image import pack
+from ._types import RegionKind
+
+#: File endings read as page images.
+IMAGE_EXTENSIONS = (".png", ".tif", ".tiff", ".pbm", ".pgm", ".ppm", ".pnm", ".jpg", ".jpeg",
+                    ".bmp", ".jp2", ".webp", ".gif")
+
+TOOL = {"name": "zefseg.batch", "version": __version__}
+DEFAULT_DPI = 300  # dots per inch when neither --dpi nor the file says
+INDEX_NAME = "index"  # OUT_DIR/index.json: the summary of the run
+
+_TYPES = {RegionKind.HORIZONTAL_TEXT: ("text", "h"), RegionKind.VERTICAL_TEXT: ("text", "v"),
+          RegionKind.TABLE: ("table", None), RegionKind.NON_TEXT: ("image", None)}
+_REGION_NAMES = {0: "HorizontalText", 1: "VerticalText", 2: "Table", 3: "NonText"}
+_LINE_NAMES = {1: "large", 2: "rule", 3: "table", 4: "horizontal", 5: "vertical",
+               6: "character", 7: "small", 8: "vertical-stroke", 9: "horizontal-stroke"}
+
+
+# ---------------------------------------------------------------------------
+# One page
+# ---------------------------------------------------------------------------
+
+@dataclass
+class Options:
+    """What to compute for each page (the command-line options)."""
+
+    dpi: int = 0                 # 0: from the file, else 300
+    threshold: Optional[int] = None  # fixed grey threshold; None: Otsu's
+    mode: int = 1
+    direction: str = "both"
+    with_lines: bool = True
+    with_skew: bool = True
+    overwrite: bool = False
+
+
+def rounded(value: float, decimals: int = 4) -> float:
+    """``value`` rounded half away from zero, never -0.0 (as the tool writes)."""
+    f = 10.0 ** decimals
+    r = math.copysign(math.floor(abs(value) * f + 0.5), value) / f
+    return 0.0 if r == 0.0 else r
+
+
+def otsu_threshold(grey: np.ndarray) -> int:
+    """The grey level t that splits the histogram best (Otsu's criterion):
+    pixels below t are ink."""
+    hist = np.bincount(grey.ravel(), minlength=256).astype(np.float64)
+    levels = np.arange(256, dtype=np.float64)
+    w0 = np.cumsum(hist)
+    total = w0[-1]
+    m0 = np.cumsum(hist * levels)
+    w1 = total - w0
+    with np.errstate(divide="ignore", invalid="ignore"):
+        between = (m0[-1] * w0 - total * m0) ** 2 / (w0 * w1)
+    between[~np.isfinite(between)] = -1.0
+    k = int(np.argmax(between))  # first of equal maxima
+    return k + 1 if between[k] >= 0 else 128
+
+
+@dataclass
+class PageImage:
+    """One page as read from its file: the samples and what the file says."""
+
+    samples: np.ndarray           # bool (bilevel), uint8 (grey) or uint8 x 3 (colour)
+    depth: str                    # "bilevel", "grey" or "colour"
+    file_bits: int
+    file_dpi: int                 # 0 when the file states none
+
+
+def _page_of(frame: Any) -> PageImage:
+    """Reads one Pillow frame as bilevel, grey or colour samples."""
+    mode = frame.mode
+    dpi = frame.info.get("dpi") or (0, 0)
+    try:
+        file_dpi = int(round(max(float(dpi[0]), float(dpi[1]))))
+    except (TypeError, ValueError, IndexError):
+        file_dpi = 0
+    bits = {"1": 1, "L": 8, "P": 8, "LA": 16, "RGB": 24, "RGBA": 32, "CMYK": 32,
+            "I;16": 16, "I;16B": 16, "I;16L": 16, "I": 32, "F": 32}.get(mode, 24)
+    if mode == "1":
+        return PageImage(~np.asarray(frame, dtype=bool), "bilevel", 1, file_dpi)
+    if mode in ("L", "LA"):
+        return PageImage(np.asarray(frame.convert("L")), "grey", bits, file_dpi)
+    if mode.startswith("I;16") or mode in ("I", "F"):
+        a = np.asarray(frame, dtype=np.float64)
+        top = 65535.0 if mode.startswith("I;16") else max(1.0, float(a.max()))
+        return PageImage(np.clip(a * (255.0 / top) + 0.5, 0, 255).astype(np.uint8), "grey",
+                         bits, file_dpi)
+    if mode == "P":
+        rgb = np.asarray(frame.convert("RGB"))
+        if np.array_equal(rgb[..., 0], rgb[..., 1]) and np.array_equal(rgb[..., 1], rgb[..., 2]):
+            return PageImage(np.ascontiguousarray(rgb[..., 0]), "grey", bits, file_dpi)
+        return PageImage(rgb, "colour", bits, file_dpi)
+    return PageImage(np.asarray(frame.convert("RGB")), "colour", bits, file_dpi)
+
+
+def read_pages(path: str) -> Iterator[Tuple[int, int, PageImage]]:
+    """Yields (index, count, page) for every page of an image file (several
+    only for multi-page TIFF)."""
+    from PIL import Image, ImageSequence
+
+    with Image.open(path) as img:
+        count = getattr(img, "n_frames", 1) if (img.format or "").upper() == "TIFF" else 1
+        frames: Iterable[Any] = ImageSequence.Iterator(img) if count > 1 else [img]
+        for index, frame in enumerate(frames):
+            frame.load()
+            yield index, count, _page_of(frame)
+
+
+def _binarised(page: PageImage, options: Options) -> Tuple[Any, str]:
+    """The bilevel page the analysis sees, and how it was made."""
+    if page.depth == "bilevel":
+        return pack(page.samples), "none"
+    grey = page.samples
+    if page.depth == "colour":
+        grey = np.asarray(_luma(page.samples))
+    if options.threshold is not None:
+        return pack(grey, pixels="grey", threshold=options.threshold), \
+            f"threshold {options.threshold}"
+    return pack(grey, pixels="grey", threshold=otsu_threshold(grey)), "otsu"
+
+
+def _luma(rgb: np.ndarray) -> np.ndarray:
+    r, g, b = (rgb[..., i].astype(np.uint32) for i in range(3))
+    return ((r * 19595 + g * 38470 + b * 7471 + 0x8000) >> 16).astype(np.uint8)
+
+
+def _line_direction(kind: int, box: Sequence[int], region_direction: Optional[str]) -> str:
+    if kind == 4:
+        return "h"
+    if kind == 5:
+        return "v"
+    if region_direction:
+        return region_direction
+    return "v" if (box[3] - box[1]) > (box[2] - box[0]) else "h"
+
+
+def analyse_page(page: PageImage, options: Options, *, image: str = "", index: int = 0,
+                 count: int = 1) -> Dict[str, Any]:
+    """The result model of one page: the same keys as ``zefseg layout``."""
+    bitmap, binarization = _binarised(page, options)
+    if options.dpi > 0:
+        dpi, dpi_source = options.dpi, "option"
+    elif page.file_dpi > 0:
+        dpi, dpi_source = page.file_dpi, "file"
+    else:
+        dpi, dpi_source = DEFAULT_DPI, "default"
+    option = _direction_option(options.direction)
+    status, rows, layout_skew = _zefseg.auto_layout(bitmap, dpi, dpi, options.mode, option, None)
+    check_status("AutoLayout", status)
+
+    model: Dict[str, Any] = {
+        "image": image, "page": index + 1, "pages": count,
+        "width": bitmap.width, "height": bitmap.height,
+        "dpi": dpi, "dpi_source": dpi_source, "bits_per_pixel": page.file_bits,
+        "colour": page.depth, "binarization": binarization, "command": "layout",
+        "tool": dict(TOOL), "area": None, "mode": options.mode, "directions": options.direction,
+    }
+    model["skew_deg"] = None
+    model["skew_depth"] = None
+    if options.with_skew:
+        depth = {"bilevel": 1, "grey": 8, "colour": 24}[page.depth]
+        source = bitmap if depth == 1 else page.samples
+        try:
+            # The result model counts skew as layout ground truth does:
+            # positive when lines rise to the right, the detector's opposite.
+            model["skew_deg"] = rounded(-detect_skew(source))
+        except NoAngleError:
+            pass
+        model["skew_depth"] = depth
+    model["layout_skew_deg"] = rounded(math.degrees(layout_skew))
+
+    regions: List[Dict[str, Any]] = []
+    all_lines: List[Dict[str, Any]] = []
+    for i, (l, t, r, b, kind) in enumerate(rows.tolist()):
+        rid = f"r{i + 1}"
+        rtype, direction = _TYPES.get(kind, ("other", None))  # type: ignore[call-overload]
+        region = {"id": rid, "type": rtype, "direction": direction,
+                  "kind": _REGION_NAMES.get(kind, "Unknown"), "kind_code": kind,
+                  "bbox": [l, t, r, b], "order": i, "lines": []}
+        if options.with_lines and direction:
+            found, _ = lines(bitmap, (l, t, r, b), dpi=dpi,
+                             direction="vertical" if direction == "v" else "horizontal")
+            for k, line in enumerate(found):
+                region["lines"].append(len(all_lines))
+                all_lines.append({
+                    "id": f"{rid}_l{k}", "bbox": list(line.box),
+                    "direction": _line_direction(int(line.kind), line.box, direction),
+                    "region": rid, "score": rounded(line.score),
+                    "kind": _LINE_NAMES.get(int(line.kind), "other"),
+                    "kind_code": int(line.kind),
+                    "components": [list(c) for c in line.components]})
+        regions.append(region)
+    model["regions"] = regions
+    model["lines"] = all_lines
+    return model
+
+
+def write_atomic(path: Path, text: str) -> None:
+    """Writes ``text`` to ``path`` through a temporary file in the same folder
+    and a rename, so that readers see the old file, or the whole new one."""
+    path.parent.mkdir(parents=True, exist_ok=True)
+    fd, tmp = tempfile.mkstemp(dir=path.parent, prefix=f".{path.name}.", suffix=".tmp")
+    try:
+        with os.fdopen(fd, "w", encoding="utf-8") as f:
+            f.write(text)
+            f.flush()
+            os.fsync(f.fileno())
+        os.replace(tmp, path)
+    except BaseException:
+        try:
+            os.unlink(tmp)
+        except OSError:
+            pass
+        raise
+
+
+def render(model: Dict[str, Any]) -> str:
+    """The model as the tool writes it: sorted keys, two-space indent."""
+    return json.dumps(model, indent=2, sort_keys=True, ensure_ascii=False) + "\n"
+
+
+def page_suffix(index: int, count: int) -> str:
+    """"-p001" ... for the pages of a multi-page file."""
+    width = max(3, len(str(count)))
+    return f"-p{index + 1:0{width}d}"
+
+
+def process_file(path: str, name: str, out_dir: str, options: Options) -> List[Dict[str, Any]]:
+    """Analyses every page of one file and writes their results.  Runs on a
+    worker; never raises: each page's outcome comes back as a record."""
+    out = Path(out_dir)
+    records: List[Dict[str, Any]] = []
+    started = time.perf_counter()
+    try:
+        for index, count, page in read_pages(path):
+            page_name = name + (page_suffix(index, count) if count > 1 else "")
+            target = out / f"{page_name}.json"
+            record = {"input": path, "page": index + 1, "page_count": count, "name": page_name,
+                      "result": f"{page_name}.json"}
+            t0 = time.perf_counter()
+            if target.exists() and not options.overwrite:
+                record.update(status="skipped", message="", seconds=0.0)
+            else:
+                try:
+                    model = analyse_page(page, options, image=path, index=index, count=count)
+                    write_atomic(target, render(model))
+                    record.update(status="ok", message="", summary=_summary(model))
+                except Exception as e:  # noqa: BLE001 - a failed page must not stop the rest
+                    record.update(status="failed", message=_describe(e), result=None)
+                record["seconds"] = round(time.perf_counter() - t0, 3)
+            records.append(record)
+            started = time.perf_counter()
+    except Exception as e:  # noqa: BLE001 - unreadable or corrupt file
+        records.append({"input": path, "page": len(records) + 1, "page_count": None,
+                        "name": name, "result": None, "status": "failed",
+                        "message": _describe(e), "seconds": round(time.perf_counter() - started, 3)})
+    return records
+
+
+def _describe(e: BaseException) -> str:
+    text = str(e) or type(e).__name__
+    if not isinstance(e, (Error, OSError)):
+        text = f"{type(e).__name__}: {text}"
+    return text[:300]
+
+
+def _summary(model: Dict[str, Any]) -> Dict[str, Any]:
+    counts: Dict[str, int] = {}
+    for r in model["regions"]:
+        key = r["type"] + ("-v" if r["direction"] == "v" else "-h") if r["type"] == "text" \
+            else r["type"]
+        counts[key] = counts.get(key, 0) + 1
+    return {"width": model["width"], "height": model["height"], "dpi": model["dpi"],
+            "skew_deg": model["skew_deg"], "regions": len(model["regions"]),
+            "region_types": counts, "lines": len(model["lines"])}
+
+
+# ---------------------------------------------------------------------------
+# The run
+# ---------------------------------------------------------------------------
+
+@dataclass
+class Job:
+    """One input file and the name its results take in OUT_DIR."""
+
+    path: str
+    name: str
+
+
+def plan(input_dir: Path, recursive: bool = False) -> List[Job]:
+    """The image files of ``input_dir`` in sorted order, each with a unique
+    output name: the relative path without its ending ("-2", "-3" ... for
+    files that share one, and never "index")."""
+    found: List[Path] = []
+    if recursive:
+        for root, dirs, files in os.walk(input_dir):
+            dirs[:] = sorted(d for d in dirs if not d.startswith("."))
+            found.extend(Path(root) / f for f in files)
+    else:
+        found = [p for p in input_dir.iterdir()]
+    images = sorted(p for p in found
+                    if not p.name.startswith(".") and p.suffix.lower() in IMAGE_EXTENSIONS
+                    and p.is_file())
+    used = {INDEX_NAME}
+    jobs = []
+    for p in images:
+        rel = p.relative_to(input_dir)
+        base = (rel.parent / rel.stem).as_posix()
+        name, k = base, 2
+        while name.lower() in used:
+            name, k = f"{base}-{k}", k + 1
+        used.add(name.lower())
+        jobs.append(Job(str(p), name))
+    return jobs
+
+
+def _already_done(job: Job, out_dir: Path) -> bool:
+    # A multi-page file is handed out again: its worker skips the pages
+    # already written one by one.
+    return (out_dir / f"{job.name}.json").exists()
+
+
+class Progress:
+    """A one-line progress report on a terminal; silent otherwise."""
+
+    def __init__(self, total: int, enabled: bool) -> None:
+        self.total, self.enabled = total, enabled
+        self.files = self.pages = self.failed = self.skipped = 0
+        self.start = time.monotonic()
+        self._last = 0.0
+
+    def update(self, records: List[Dict[str, Any]], force: bool = False) -> None:
+        self.files += 1 if records else 0
+        for r in records:
+            self.pages += 1
+            self.failed += r["status"] == "failed"
+            self.skipped += r["status"] == "skipped"
+        now = time.monotonic()
+        if not self.enabled or (not force and now - self._last < 0.2):
+            return
+        self._last = now
+        elapsed = now - self.start
+        rate = (self.pages - self.skipped) / elapsed if elapsed > 0 else 0.0
+        left = self.total - self.files
+        eta = f", {left / (self.files / elapsed):.0f} s left" if self.files and elapsed > 0 else ""
+        sys.stderr.write(f"\r\x1b[Kzefseg.batch: {self.files}/{self.total} files, "
+                         f"{self.pages} pages ({self.failed} failed, {self.skipped} skipped), "
+                         f"{rate:.1f} pages/s{eta}")
+        sys.stderr.flush()
+
+    def finish(self) -> None:
+        if self.enabled:
+            self.update([], force=True)
+            sys.stderr.write("\n")
+
+
+@dataclass
+class RunResult:
+    """What a batch run did, page by page."""
+
+    records: List[Dict[str, Any]] = field(default_factory=list)
+
+    @property
+    def ok(self) -> int:
+        return sum(r["status"] == "ok" for r in self.records)
+
+    @property
+    def failed(self) -> List[Dict[str, Any]]:
+        return [r for r in self.records if r["status"] == "failed"]
+
+    @property
+    def skipped(self) -> int:
+        return sum(r["status"] == "skipped" for r in self.records)
+
+
+def run(input_dir: str, out_dir: str, *, workers: Optional[int] = None,
+        scheduler: Optional[str] = None, options: Optional[Options] = None,
+        recursive: bool = False, progress: bool = False, in_flight: int = 0,
+        report=None) -> RunResult:
+    """Analyses every page under ``input_dir`` into ``out_dir``.
+
+    Args:
+        input_dir, out_dir: the folders of page images and of results.
+        workers: worker processes of the local cluster (default: CPU count).
+        scheduler: address of an existing Dask scheduler instead.
+        options: what to compute (see :class:`Options`).
+        recursive: also look in subfolders (their layout is kept in out_dir).
+        progress: show a progress line on stderr.
+        in_flight: files handed to the cluster at once (default: 4 per
+            worker thread), so that millions of pages never sit in the
+            scheduler together.
+        report: called with each failed page's record as it comes in.
+
+    Returns:
+        The records of every page: ok, failed (with a message) or skipped.
+    """
+    from dask.distributed import Client, LocalCluster, as_completed
+
+    options = options or Options()
+    src, dst = Path(input_dir), Path(out_dir)
+    if not src.is_dir():
+        raise Error(f"{input_dir}: not a folder")
+    dst.mkdir(parents=True, exist_ok=True)
+    jobs = plan(src, recursive)
+    result = RunResult()
+    pending: List[Job] = []
+    for job in jobs:
+        if not options.overwrite and _already_done(job, dst):
+            result.records.append({"input": job.path, "page": 1, "page_count": 1,
+                                   "name": job.name, "result": f"{job.name}.json",
+                                   "status": "skipped", "message": "", "seconds": 0.0})
+        else:
+            pending.append(job)
+    bar = Progress(len(jobs), progress)
+    bar.files = bar.pages = bar.skipped = len(jobs) - len(pending)
+    started = time.time()
+
+    cluster = None
+    if scheduler:
+        client = Client(scheduler)
+    else:
+        n = workers or os.cpu_count() or 1
+        cluster = LocalCluster(n_workers=n, threads_per_worker=1, processes=True,
+                               dashboard_address=None, silence_logs=40)
+        client = Client(cluster)
+    try:
+        threads = max(1, sum(client.nthreads().values()))
+        limit = in_flight or 4 * threads
+        todo = iter(pending)
+        futures = as_completed()
+
+        def submit_next() -> bool:
+            job = next(todo, None)
+            if job is None:
+                return False
+            futures.add(client.submit(process_file, job.path, job.name, str(dst), options,
+                                      pure=False))
+            return True
+
+        for _ in range(limit):
+            if not submit_next():
+                break
+        for future in futures:
+            try:
+                records = future.result()
+            except Exception as e:  # noqa: BLE001 - a worker lost, say
+                records = [{"input": "?", "page": None, "page_count": None, "name": future.key,
+                            "result": None, "status": "failed", "message": _describe(e),
+                            "seconds": 0.0}]
+            future.release()
+            result.records.extend(records)
+            for r in records:
+                if r["status"] == "failed" and report is not None:
+                    report(r)
+            bar.update(records)
+            submit_next()
+    finally:
+        client.close()
+        if cluster is not None:
+            cluster.close()
+    bar.finish()
+    _write_index(dst, result, started, options, scheduler, workers)
+    return result
+
+
+def _write_index(out_dir: Path, result: RunResult, started: float, options: Options,
+                 scheduler: Optional[str], workers: Optional[int]) -> None:
+    index = {
+        "tool": dict(TOOL), "command": "layout", "format": "json",
+        "arguments": sys.argv[1:],
+        "started": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(started)),
+        "finished": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime()),
+        "complete": not result.failed,
+        "seconds": round(time.time() - started, 3),
+        "scheduler": scheduler, "workers": workers,
+        "totals": {"pages": len(result.records), "ok": result.ok,
+                   "failed": len(result.failed), "skipped": result.skipped},
+        "pages": sorted(result.records, key=lambda r: (r["name"], r["page"] or 0)),
+    }
+    write_atomic(out_dir / f"{INDEX_NAME}.json", json.dumps(index, indent=2) + "\n")
+
+
+def main(argv: Optional[Sequence[str]] = None) -> int:
+    """The command line; returns the exit status (0 all pages ok, 1 some
+    failed, 2 bad arguments, 130 interrupted)."""
+    p = argparse.ArgumentParser(
+        prog="python3 -m zefseg.batch",
+        description="Layout analysis of a folder of page images on a Dask cluster: one JSON "
+                    "result per page in OUT_DIR (pages already done are skipped).")
+    p.add_argument("input_dir", metavar="INPUT_DIR", help="folder of page images")
+    p.add_argument("out_dir", metavar="OUT_DIR", help="folder for the results")
+    where = p.add_mutually_exclusive_group()
+    where.add_argument("--workers", type=int, metavar="N",
+                       help="start a local cluster of N worker processes (default: CPU count)")
+    where.add_argument("--scheduler", metavar="ADDRESS",
+                       help="use an existing Dask cluster, e.g. tcp://10.0.0.5:8786")
+    p.add_argument("-r", "--recursive", action="store_true", help="also read subfolders")
+    p.add_argument("--dpi", type=int, default=0,
+                   help="resolution of the pages (default: from the file, else 300)")
+    p.add_argument("--threshold", type=int, metavar="LEVEL",
+                   help="fixed grey threshold (darker pixels are ink) instead of Otsu's")
+    p.add_argument("--mode", type=int, choices=(0, 1, 2), default=1,
+                   help="2 adds the consolidation of regions into row bands")
+    p.add_argument("--direction", choices=("both", "horizontal", "vertical"), default="both",
+                   help="text directions to find")
+    p.add_argument("--no-lines", action="store_true",
+                   help="do not find the text lines of each text region")
+    p.add_argument("--no-skew", action="store_true", help="do not measure the skew")
+    p.add_argument("--overwrite", action="store_true", help="analyse pages already done again")
+    p.add_argument("--in-flight", type=int, default=0, metavar="N",
+                   help="files handed to the cluster at once (default: 4 per worker thread)")
+    p.add_argument("-q", "--quiet", action="store_true", help="no progress line")
+    args = p.parse_args(argv)
+    if args.workers is not None and args.workers < 1:
+        p.error("--workers must be at least 1")
+    if args.threshold is not None and not 0 <= args.threshold <= 256:
+        p.error("--threshold must be from 0 to 256")
+    options = Options(dpi=max(0, args.dpi), threshold=args.threshold, mode=args.mode,
+                      direction=args.direction, with_lines=not args.no_lines,
+                      with_skew=not args.no_skew, overwrite=args.overwrite)
+
+    def report(r: Dict[str, Any]) -> None:
+        page = f" page {r['page']}" if (r.get("page_count") or 1) > 1 else ""
+        sys.stderr.write(f"\r\x1b[K" if sys.stderr.isatty() else "")
+        sys.stderr.write(f"zefseg.batch: {r['input']}{page}: {r['message']}\n")
+
+    try:
+        result = run(args.input_dir, args.out_dir, workers=args.workers,
+                     scheduler=args.scheduler, options=options, recursive=args.recursive,
+                     progress=not args.quiet and sys.stderr.isatty(), in_flight=args.in_flight,
+                     report=report)
+    except KeyboardInterrupt:
+        sys.stderr.write("\nzefseg.batch: interrupted; run again to resume\n")
+        return 130
+    except Error as e:
+        sys.stderr.write(f"zefseg.batch: {e}\n")
+        return 2
+    failed = len(result.failed)
+    print(f"zefseg.batch: {result.ok} pages analysed, {result.skipped} skipped, "
+          f"{failed} failed; results in {args.out_dir}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
