@@ -1,6 +1,22 @@
 // frameline.h - what the ruling-line subsystem offers the rest of the
 // library: the LineSegment record and the process-wide line detector that
 // keeps the ruling lines of the last detected area.
+//
+// Below those two sits the detector itself (namespace zs::frameline), which
+// the eraser, the line detector and the tests use:
+//
+//   CFrameLine     Detect (find the lines of an area), Erase (clear them)
+//   LineFinder     one per direction: bands, run graphs, chains, candidates,
+//                  segments
+//   ScanBand       the run adjacency graph of one band of the area
+//   RunChain       runs of consecutive scan lines connected one to one
+//   RuleCandidate  chains linked across gaps along one straight line
+//
+// A ruling line cuts every scan line it crosses in one short run about as
+// long as the line is thick, so a line is found as a sequence of short runs
+// in consecutive scan lines.  The horizontal finder scans columns (its runs
+// are vertical), the vertical finder scans rows.  Along a finder, v is the
+// scan coordinate and mid the centre of a run along the run axis.
 #pragma once
 
 #include <cstdint>
@@ -35,11 +51,20 @@ public:
     // hold its lines, and 2 when the detection failed (area outside the
     // page or empty, memory): the lists then keep the previous lines, which
     // belong to another area and must not be judged as this one's.
+    //
+    //   rows    [in]  `height` row pointers; each row is read for
+    //                 (width + 7) / 8 bytes only
+    //   width, height [in]  page size in pixels; 0 or less fails (2)
+    //   enable  [in]  1 to detect, anything else returns 1 at once
+    //   left, top, right, bottom [in]  the inclusive area
     int32_t Update(const uint8_t* const* rows, int32_t width, int32_t height, int32_t enable,
                    int32_t left, int32_t top, int32_t right, int32_t bottom);
 
     // Two-call protocol: with a null output the list's length is written to
     // its count; with a buffer the list is copied and the count not written.
+    // In a copied record offSkew is written as one byte (0 or 1) in the
+    // first byte of its four; the other three keep the caller's bytes.
+    // Always returns 0.
     int32_t CopyOut(LineSegment* horizontalOut, int32_t* horizontalCount,
                     LineSegment* verticalOut, int32_t* verticalCount) const;
 
@@ -50,5 +75,345 @@ public:
 // The process-wide detector.
 extern CLineDetector gLineDetector;
 inline CLineDetector& LineDetector() { return gLineDetector; }
+
+namespace frameline {
+
+// ---------------------------------------------------------------------------
+// Angles and small helpers (frame_geometry.cpp)
+// ---------------------------------------------------------------------------
+inline constexpr double kPi = 3.1415926535;         // radians
+inline constexpr double kHalfPi = 1.57079632675;    // radians
+inline constexpr double kDeg45 = 0.785398163375;    // radians
+inline constexpr double kDeg30 = 0.5235987755833333;
+inline constexpr double kDeg10 = 0.17453292519444444;
+inline constexpr double kDeg7 = 0.12217304763611113;
+inline constexpr double kDeg5 = 0.08726646259722222;
+inline constexpr double kDeg2 = 0.03490658503888889;
+inline constexpr double kDeg1_5 = 0.02617993877916667;
+
+// Angle of the line from (x1, y1) to (x2, y2), y growing downwards: near 0
+// for a left-to-right horizontal line, near -pi/2 for a top-to-bottom one.
+double SegmentAngle(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+// Least-squares line mid = a + b * v through the accumulated points,
+// evaluated at v; the mean (or the plain sum when n is 0) when the points
+// do not fix a slope.
+double FitAt(int32_t n, double sumV, double sumMid, double sumVV, double sumVMid, double v);
+
+// Truncation toward zero into int32, clamped (NaN gives 0): positions come
+// from fits and may be extrapolated far off the page on degenerate input.
+int32_t TruncToInt(double value);
+// round(sqrt(dx^2 + dy^2)) by adding 0.5 and truncating.
+int32_t RoundedDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+enum Direction : int32_t {
+    kHorizontal = 0,  // finds horizontal lines: scans columns, runs along y
+    kVertical = 1     // finds vertical lines: scans rows, runs along x
+};
+
+// ---------------------------------------------------------------------------
+// Run graph of a band (scan_band.cpp)
+// ---------------------------------------------------------------------------
+inline constexpr uint32_t kScanMask = 0x1fffffffu;     // scan coordinate bits
+inline constexpr uint32_t kExcludedMark = 0xc0000000u;  // run kept out of fits
+inline constexpr int32_t kNoMinScan = 0x1fffffff;
+inline constexpr int32_t kNodePoolStep = 5000;          // nodes added at a time
+inline constexpr int32_t kBandStep = 400;               // pixels between band starts
+inline constexpr int32_t kBandLength = 420;             // last pixel offset in a band
+
+struct RunNode {
+    uint32_t scan;      // scan coordinate (low 29 bits) and exclusion mark
+    int32_t start;      // first and last pixel along the run axis, after the
+    int32_t end;        // extension across the band border
+    int32_t coreStart;  // the run as found inside the band: every overlap
+    int32_t coreEnd;    // test and every fit uses these
+    int32_t prevCount;  // overlapping runs of the previous scan line
+    int32_t prevFirst;
+    int32_t nextCount;  // overlapping runs of the next scan line
+    int32_t nextFirst;
+    int32_t next;       // neighbours in the scan line's list (sorted by start)
+    int32_t prev;
+
+    int32_t Scan() const { return static_cast<int32_t>(scan & kScanMask); }
+    bool Excluded() const { return (scan & kExcludedMark) != 0; }
+};
+
+struct RunComponent {
+    int32_t seed;
+    int32_t pixelCount;  // ink of the runs reached after the seed
+    int32_t minScan;
+    int32_t minCoreStart;
+    int32_t maxScan;
+    int32_t maxCoreEnd;
+};
+
+// A plain record: its storage is released by ReleaseBand.
+struct ScanBand {
+    int32_t direction;
+    int32_t left, top, right, bottom;  // inclusive band rectangle
+    int32_t scanCount;                 // scan lines in the band
+    int32_t firstScan;                 // coordinate of the first scan line
+    GrowArray<int32_t> heads;          // first run of each scan line, -2/-1
+    int32_t minScan;                   // smallest scan coordinate with runs
+    GrowArray<RunNode> nodes;          // the node pool: nodes are handed out
+                                       // in order and never given back within
+                                       // a band, so its free list is its tail
+    GrowArray<uint32_t> visitStamp;    // component search marks
+    uint32_t stamp;
+    GrowArray<int32_t> stack;          // component search stack
+    GrowArray<RunComponent> components;
+
+    int32_t RunFirst() const { return direction == kHorizontal ? top : left; }
+    int32_t RunLast() const { return direction == kHorizontal ? bottom : right; }
+};
+
+void InitBand(ScanBand* band);
+void ReleaseBand(ScanBand* band);
+
+// Builds the run graph of the inclusive band rectangle of a 1-bit image.
+// Returns 0, -1 (memory), -2 (depth other than 1) or -3 (band outside the
+// image or inverted).  The band is released first.  plainReading walks
+// every pixel of every scan line; otherwise the band is read word by word
+// (columns through a transposed copy), which finds exactly the same runs.
+int32_t BuildBandGraph(const RasterImage& image, int32_t direction, int32_t left, int32_t top,
+                       int32_t right, int32_t bottom, ScanBand* band, bool plainReading = false);
+
+// ---------------------------------------------------------------------------
+// Chains and candidates
+// ---------------------------------------------------------------------------
+struct RunChain {
+    int32_t firstRun, lastRun;
+    int32_t prevChain, nextChain;  // -1 free, -2 (both) unavailable
+    int32_t runCount;
+    int32_t vFirst, vLast;
+    int32_t midFirst, midLast;
+    int32_t fitCount;
+    double straightness;
+    double thickness;
+    double sumV, sumMid, sumVV, sumVMid;
+};
+
+struct RuleCandidate {
+    int32_t firstChain, lastChain;
+    int32_t vStart, vEnd;
+    int32_t midStart, midEnd;
+    int32_t fitCount;
+    double straightness;
+    double score;
+    double angle;
+    double thickness;
+    double sumV, sumMid, sumVV, sumVMid;
+};
+
+inline double FitAt(const RunChain& c, double v) {
+    return FitAt(c.fitCount, c.sumV, c.sumMid, c.sumVV, c.sumVMid, v);
+}
+inline double FitAt(const RuleCandidate& c, double v) {
+    return FitAt(c.fitCount, c.sumV, c.sumMid, c.sumVV, c.sumVMid, v);
+}
+
+// Coordinates of a segment along its own direction (x for horizontal
+// segments, y for vertical ones) and across it.
+inline int32_t StartAlong(const LineSegment& s, int32_t d) { return d == kHorizontal ? s.x1 : s.y1; }
+inline int32_t EndAlong(const LineSegment& s, int32_t d) { return d == kHorizontal ? s.x2 : s.y2; }
+inline int32_t StartAcross(const LineSegment& s, int32_t d) { return d == kHorizontal ? s.y1 : s.x1; }
+inline int32_t EndAcross(const LineSegment& s, int32_t d) { return d == kHorizontal ? s.y2 : s.x2; }
+
+// A one-chain candidate: the chain's own line.
+RuleCandidate CandidateFromChain(const RunChain& chain, int32_t chainIndex);
+
+struct FinderConfig {
+    int32_t contrast;         // grey-level contrast (grey pages only, unused)
+    int32_t fixedRunSize;     // size along the run axis, 0 = estimate it
+    int32_t fixedScanSize;    // size along the scan axis, 0 = estimate it
+    int32_t maxThickness;     // pixels
+    int32_t dropShortChains;  // 1 = discard chains of 2 runs and short loose pieces
+    int32_t fillGaps;         // 0 = off
+    int32_t skipSkewFilter;   // 0 = apply the skew filter
+    int32_t maxBridgeGap;     // scan lines
+};
+
+// Result of GapConnectivity.
+struct GapLink {
+    bool connected;
+    int32_t widestFront;
+    int32_t emptyGap;
+};
+
+inline constexpr int32_t kSizeBins = 128;
+
+class LineFinder {
+public:
+    LineFinder() = default;
+    ~LineFinder() { Reset(); }
+    LineFinder(const LineFinder&) = delete;
+    LineFinder& operator=(const LineFinder&) = delete;
+
+    int32_t direction = kHorizontal;
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    int32_t sizeAlongScan = 0;  // typical character extent along the scan axis
+    int32_t sizeAlongRun = 0;   // and along the run axis
+    FinderConfig config{};
+
+    GrowArray<zs::frameline::ScanBand> bands{0, 0, 16, 16, nullptr};
+    int32_t bandIndex = 0;  // band being processed
+    int32_t bandCount = 0;  // bands of the area
+    GrowArray<RunChain> chains{0, 0, 3000, 5000, nullptr};
+    int32_t firstChainOfBand = 0;
+    GrowArray<int32_t> chainsUpToBand{0, 0, 100, 100, nullptr};
+    GrowArray<RuleCandidate> candidates{0, 0, 1000, 1000, nullptr};
+    GrowArray<LineSegment> segments{0, 0, 50, 50, nullptr};
+    int32_t extentAlongScan[kSizeBins] = {};
+    int32_t extentAlongRun[kSizeBins] = {};
+
+    // ---- bands and runs (line_finder.cpp) ----
+    void Reset();
+    int32_t Run(RasterImage* image, int32_t left, int32_t top, int32_t right, int32_t bottom);
+    int32_t ScanBand(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // The band in which a chain was made.
+    int32_t BandOfChain(int32_t chain) const;
+    zs::frameline::ScanBand& BandFor(int32_t chain) { return bands[BandOfChain(chain)]; }
+    double PositionAt(const LineSegment& segment, double c) const;
+
+    // ---- chains and the size estimate (run_chains.cpp, run_components.cpp) ----
+    int32_t BuildRunChains();
+    int32_t FitChain(int32_t chain);
+    int32_t BuildComponents(zs::frameline::ScanBand& band);
+    int32_t ComponentOf(zs::frameline::ScanBand& band, int32_t run, RunComponent* result);
+    int32_t UpdateSizeEstimate(bool lastBand);
+
+    // ---- candidates (link_band.cpp, rule_candidates.cpp) ----
+    int32_t LinkBand();
+    int32_t ExtendForward(int32_t candidate);
+    int32_t ExtendBackward(int32_t candidate);
+    double JoinCost(int32_t candidate, int32_t chain, double bound);
+    void GapSupport(int32_t candidate, int32_t chain, int32_t* count, int32_t* widestRun);
+    int32_t Link(int32_t candidate, int32_t chain);
+    int32_t MergeCandidates(int32_t target, const RuleCandidate& other);
+    double ScoreCandidate(int32_t candidate);
+    GapLink GapConnectivity(int32_t chainA, int32_t chainB);
+
+    // ---- segments (select_segments.cpp, segment_skew.cpp) ----
+    int32_t SelectSegments(int32_t minLength, double minScore, int32_t maxThickness);
+    LineSegment MakeSegment(int32_t candidate) const;
+    bool RejectCandidate(int32_t candidate);
+    bool TextAlongLine(int32_t candidate) const;
+    void MergePass();
+    void MergeSegments(int32_t i, int32_t j);
+    void RemoveSegment(int32_t i);
+    void SkewFilter(double skew);
+
+    // ---- erasure (erase_lines.cpp) ----
+    void EraseChainRuns(int32_t chain, const LineSegment& segment, bool thin);
+
+    // Next chain of a candidate's list, or -1 at its end or after a walk
+    // longer than the chain list (which only a broken list could need).
+    int32_t NextChainOf(int32_t chain) const;
+
+private:
+    RasterImage* image_ = nullptr;
+    int32_t firstCandidateOfBand_ = 0;
+    // Scratch reused across bands.
+    GrowArray<uint8_t> visited_{0, 0, 4096, 4096, nullptr};
+    GrowArray<int32_t> bucketFirst_{0, 0, 1024, 1024, nullptr};  // heads by vFirst
+    GrowArray<int32_t> bucketLast_{0, 0, 1024, 1024, nullptr};   // heads by vLast
+    GrowArray<int32_t> bucketLength_{0, 0, 1024, 1024, nullptr}; // heads by length
+    GrowArray<int32_t> linkFirst_{0, 0, 1024, 1024, nullptr};    // per chain of the band
+    GrowArray<int32_t> linkLast_{0, 0, 1024, 1024, nullptr};
+    GrowArray<int32_t> linkLength_{0, 0, 1024, 1024, nullptr};
+    GrowArray<int32_t> frontA_{0, 0, 256, 256, nullptr};  // runs of one scan line
+    GrowArray<int32_t> frontB_{0, 0, 256, 256, nullptr};
+
+    int32_t StoreChain(int32_t firstRun, int32_t lastRun, int32_t runCount);
+    int32_t FindCandidateOfList(int32_t chain) const;
+    int32_t WalkComponent(zs::frameline::ScanBand& band, int32_t seed, RunComponent* result);
+    bool IsFree(int32_t chain) const {
+        return chains[chain].prevChain == -1 && chains[chain].nextChain == -1;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Erasure (erase_spans.cpp, erase_lines.cpp)
+// ---------------------------------------------------------------------------
+struct EraseSpan {
+    int32_t segment;  // index into the horizontal list, then the vertical one
+    int32_t fromX, fromY, toX, toY;
+    double direction;  // radians
+};
+
+struct SpanPoint {
+    int32_t x, y;
+    int32_t owner;  // segment index, -1 once dropped
+    bool tilted;
+    bool active;
+};
+
+struct Point {
+    int32_t x, y;
+};
+
+// Pixels set along a digital line of slope at most 1/5, or -1.
+int32_t LineInk(const RasterImage& image, int32_t direction, Point from, Point to);
+// True when the ink beside the stretch forms a thin band around it.
+bool ProfileIsThin(const RasterImage& image, int32_t direction, Point from, Point to,
+                   double thickness);
+int32_t AllowedRunLength(double thickness);
+void EraseCaps(RasterImage* image, int32_t direction, Point from, Point to, int32_t c);
+// Clears pixels first..last of one scan line (a column for the horizontal
+// direction, a row for the vertical one), clipped to the image.
+void ClearRun(RasterImage* image, int32_t direction, int32_t scan, int32_t first, int32_t last);
+
+// ---------------------------------------------------------------------------
+// The detector (frame_line.cpp and the files above)
+// ---------------------------------------------------------------------------
+class CFrameLine {
+public:
+    CFrameLine();
+    ~CFrameLine();
+    CFrameLine(const CFrameLine&) = delete;
+    CFrameLine& operator=(const CFrameLine&) = delete;
+
+    // 0 on success, -1 on failure (no image, invalid area, memory).
+    int32_t Detect(RasterImage* image, int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // 0, or -1 when the lines were erased already.
+    int32_t Erase();
+
+    double EstimateSkew();
+    void JoinSegments(int32_t t);
+    // 0 with the crossing point, -1 (nearly parallel) or -2 (off the segments).
+    static int32_t SegmentCrossing(const LineSegment& a, const LineSegment& b, int32_t t,
+                                   Point* crossing);
+    int32_t BuildSpans(int32_t maxTolerance);
+    void EraseStretch(int32_t segment, Point from, Point to);
+    void EraseAll(LineFinder& finder);
+
+    int32_t SegmentCount() const { return horizontal.segments.count + vertical.segments.count; }
+    const LineSegment& SegmentAt(int32_t i) const {
+        return i < horizontal.segments.count ? horizontal.segments[i]
+                                             : vertical.segments[i - horizontal.segments.count];
+    }
+
+    RasterImage* image = nullptr;
+    RasterImage scratch1;  // kept for the record, not read
+    RasterImage scratch2;
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    LineFinder horizontal;
+    LineFinder vertical;
+    FinderConfig config{};
+    GrowArray<EraseSpan> spans{0, 0, 100, 100, nullptr};
+    bool detected = false;
+    bool erased = false;
+    bool skewComputed = false;
+    double pageSkew = 0.0;
+
+private:
+    void JoinList(LineFinder& finder, LineFinder& other, int32_t t);
+    bool JoinPair(LineFinder& finder, LineFinder& other, const LineSegment& a,
+                  const LineSegment& b, int32_t t) const;
+};
+
+}  // namespace frameline
+
+using frameline::CFrameLine;
 
 }  // namespace zs

@@ -1,0 +1,200 @@
+// erase_spans.cpp - cutting the detected lines into spans at their
+// crossings.
+//
+// Every line is cut at the points where it crosses another line and at
+// its own ends; points closer together than a few pixels (the corner of a
+// table, a line ending on another) become one.  The pieces between
+// consecutive points along a line are its spans; a line that runs off the
+// page skew keeps only the spans that end at a point of a line that does
+// not.
+#include <algorithm>
+#include <cmath>
+
+#include "frameline/frameline.h"
+
+namespace zs::frameline {
+
+namespace {
+constexpr int64_t kClusterDistance2 = 110;  // squared pixels: a rounded distance of at most 10
+
+int32_t SegmentLength(const LineSegment& s) { return RoundedDistance(s.x1, s.y1, s.x2, s.y2); }
+
+int32_t Along(int32_t direction, int32_t x, int32_t y) { return direction == kHorizontal ? x : y; }
+
+bool Close(const SpanPoint& a, const SpanPoint& b) {
+    const int64_t dx = static_cast<int64_t>(a.x) - b.x, dy = static_cast<int64_t>(a.y) - b.y;
+    return dx * dx + dy * dy <= kClusterDistance2;
+}
+
+// Index of the point nearest to (x, y) with a rounded distance below
+// limit, the first of equal ones, or -1.
+int32_t NearestBelow(const GrowArray<SpanPoint>& pts, int32_t x, int32_t y, int32_t limit) {
+    int32_t best = -1, bestDistance = 0;
+    for (int32_t i = 0; i < pts.count; ++i) {
+        const int32_t d = RoundedDistance(pts[i].x, pts[i].y, x, y);
+        if (d >= limit) continue;
+        if (best < 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+void AddPoint(GrowArray<SpanPoint>* pts, int32_t x, int32_t y, int32_t owner, bool tilted) {
+    // The storage was sized for every point the steps can add.
+    pts->items[pts->count++] = SpanPoint{x, y, owner, tilted, true};
+}
+
+double Reversed(double angle) {
+    double r = angle - kPi;
+    if (r < -kPi) r += 2.0 * kPi;
+    return r;
+}
+}  // namespace
+
+int32_t CFrameLine::BuildSpans(int32_t maxTolerance) {
+    spans.RemoveAll();
+    const int32_t n = SegmentCount();
+    if (n == 0) return -1;
+    if (!skewComputed) EstimateSkew();
+    const int32_t hCount = horizontal.segments.count;
+    auto directionOf = [&](int32_t w) { return w < hCount ? kHorizontal : kVertical; };
+
+    // Two points for every crossing pair and two end points per line.
+    const int64_t room = static_cast<int64_t>(n) * (n + 1);
+    GrowArray<SpanPoint> pts{0, 0, 0, 0, nullptr};
+    GrowArray<int32_t> lengths{0, 0, 0, 0, nullptr};
+    GrowArray<int32_t> order{0, 0, 0, 0, nullptr};
+    if (room > INT32_MAX || !pts.Reserve(static_cast<int32_t>(room)) || lengths.SetSize(n) < 0 ||
+        order.SetSize(n > 0 ? static_cast<int32_t>(std::min<int64_t>(room, INT32_MAX)) : 1) < 0) {
+        pts.RemoveAll();
+        lengths.RemoveAll();
+        order.RemoveAll();
+        return -1;
+    }
+    for (int32_t i = 0; i < n; ++i) lengths[i] = SegmentLength(SegmentAt(i));
+
+    // Crossings.
+    for (int32_t i = 0; i < n; ++i) {
+        for (int32_t j = i + 1; j < n; ++j) {
+            const int32_t m = lengths[i] / 5 < lengths[j] / 5 ? lengths[i] : lengths[j];
+            const int32_t tol = std::min(m / 5, maxTolerance);
+            Point p;
+            if (SegmentCrossing(SegmentAt(i), SegmentAt(j), tol, &p) != 0) continue;
+            const bool tilted = SegmentAt(i).offSkew != 0 || SegmentAt(j).offSkew != 0;
+            AddPoint(&pts, p.x, p.y, i, tilted);
+            AddPoint(&pts, p.x, p.y, j, tilted);
+        }
+    }
+
+    // End points: a line that ends on a point already known ends there and
+    // loses what lies beyond it.
+    for (int32_t w = 0; w < n; ++w) {
+        const LineSegment& s = SegmentAt(w);
+        const int32_t d = directionOf(w);
+        const int32_t l = std::min(lengths[w] / 5, maxTolerance);
+        for (int32_t end = 0; end < 2; ++end) {
+            const int32_t x = end == 0 ? s.x1 : s.x2, y = end == 0 ? s.y1 : s.y2;
+            const int32_t near = NearestBelow(pts, x, y, l);
+            if (near < 0) {
+                AddPoint(&pts, x, y, w, s.offSkew != 0);
+                continue;
+            }
+            const int32_t at = Along(d, pts[near].x, pts[near].y);
+            for (int32_t k = 0; k < pts.count; ++k) {
+                if (pts[k].owner != w) continue;
+                const int32_t a = Along(d, pts[k].x, pts[k].y);
+                if (end == 0 ? a < at : a > at) pts[k].owner = -1;
+            }
+        }
+    }
+
+    // Points within a few pixels of each other become their mean.
+    for (int32_t p = 0; p + 1 < pts.count; ++p) {
+        if (!pts[p].active) continue;
+        int32_t gathered = 0;
+        order[gathered++] = p;
+        for (int32_t q = p + 1; q < pts.count; ++q) {
+            if (!pts[q].active) continue;
+            bool all = true;
+            for (int32_t g = 0; g < gathered && all; ++g) all = Close(pts[q], pts[order[g]]);
+            if (all) order[gathered++] = q;
+        }
+        int64_t sx = 0, sy = 0;
+        for (int32_t g = 0; g < gathered; ++g) {
+            sx += pts[order[g]].x;
+            sy += pts[order[g]].y;
+        }
+        for (int32_t g = 0; g < gathered; ++g) {
+            SpanPoint& sp = pts[order[g]];
+            sp.x = static_cast<int32_t>(sx / gathered);
+            sp.y = static_cast<int32_t>(sy / gathered);
+            sp.active = false;
+        }
+    }
+
+    // Spans: each line's points in order along it, from its start.
+    for (SpanPoint& sp : pts) sp.active = true;
+    bool failed = false;
+    for (int32_t w = 0; w < n && !failed; ++w) {
+        const LineSegment& s = SegmentAt(w);
+        const int32_t d = directionOf(w);
+        int32_t cx = s.x1, cy = s.y1;
+        int32_t first = -1;
+        for (int32_t k = 0; k < pts.count; ++k) {
+            if (pts[k].owner != w) continue;
+            if (first < 0 || Along(d, pts[k].x, pts[k].y) < Along(d, pts[first].x, pts[first].y))
+                first = k;
+        }
+        if (first >= 0 && Along(d, pts[first].x, pts[first].y) < Along(d, cx, cy)) {
+            cx = pts[first].x;
+            cy = pts[first].y;
+        }
+        int32_t count = 0;
+        while (true) {
+            int32_t best = -1, bestDistance = 0;
+            for (int32_t k = 0; k < pts.count; ++k) {
+                if (pts[k].owner != w || !pts[k].active) continue;
+                const int32_t dist = RoundedDistance(pts[k].x, pts[k].y, cx, cy);
+                if (best < 0 || dist < bestDistance) {
+                    best = k;
+                    bestDistance = dist;
+                }
+            }
+            if (best < 0) break;
+            pts[best].active = false;
+            order[count++] = best;
+            cx = pts[best].x;
+            cy = pts[best].y;
+        }
+        for (int32_t k = 0; k + 1 < count; ++k) {
+            const SpanPoint& a = pts[order[k]];
+            const SpanPoint& b = pts[order[k + 1]];
+            if (s.offSkew != 0) {
+                bool anchored = false;
+                for (int32_t q = 0; q < pts.count && !anchored; ++q)
+                    anchored = !pts[q].tilted && ((pts[q].x == a.x && pts[q].y == a.y) ||
+                                                  (pts[q].x == b.x && pts[q].y == b.y));
+                if (!anchored) continue;
+            }
+            if (a.x == b.x && a.y == b.y) continue;
+            const EraseSpan forward{w, a.x, a.y, b.x, b.y, s.angle};
+            const EraseSpan backward{w, b.x, b.y, a.x, a.y, Reversed(s.angle)};
+            if (spans.Append(forward) < 0 || spans.Append(backward) < 0) {
+                failed = true;
+                break;
+            }
+        }
+    }
+    pts.RemoveAll();
+    lengths.RemoveAll();
+    order.RemoveAll();
+    if (failed) {
+        spans.RemoveAll();
+        return -1;
+    }
+    return spans.count > 0 ? 0 : -1;
+}
+
+}  // namespace zs::frameline

@@ -1,0 +1,276 @@
+// link_band.cpp - linking the chains of a band into rule candidates.
+//
+// A ruling line on a real page is broken into many chains: characters
+// touch it, other lines cross it, the scan breaks it.  The longest free
+// chains seed candidates; each candidate then grows forwards and backwards
+// along its own least-squares line, choosing among the nearest free chains
+// by how well they continue the line, and takes one only when the gap
+// between them is explained: covered by ink of about the line's thickness,
+// or short.  Candidates that lie in the strip shared with a neighbouring
+// band are dropped at the band's edges, so each line survives in one band.
+#include <algorithm>
+#include <cmath>
+
+#include "frameline/frameline.h"
+
+namespace zs::frameline {
+
+namespace {
+constexpr double kNoCost = 1.7e308;       // an impossible join
+constexpr double kUnset = 1e100;          // an empty place among the three best
+constexpr double kMaxMidOffset = 15.0;    // pixels between a chain's end and the line
+constexpr int32_t kMinWindow = 40;        // scan lines searched ahead at least
+constexpr int32_t kMaxWindow = 80;        // and at most
+constexpr int32_t kLoneChainLength = 30;  // scan lines for a chain to stand alone
+constexpr int32_t kEdgeMargin = 10;       // pixels from the band edge
+constexpr int32_t kAreaEndMargin = 20;    // pixels before the area's end
+constexpr double kThickChain = 8.0;       // pixels
+
+// The three best joins, cheapest first; of equal costs the first found
+// stays ahead.
+struct BestThree {
+    double cost[3] = {kUnset, kUnset, kUnset};
+    int32_t chain[3] = {-1, -1, -1};
+    void Insert(double c, int32_t ch) {
+        for (int32_t i = 0; i < 3; ++i) {
+            if (cost[i] > c) {
+                for (int32_t k = 2; k > i; --k) {
+                    cost[k] = cost[k - 1];
+                    chain[k] = chain[k - 1];
+                }
+                cost[i] = c;
+                chain[i] = ch;
+                return;
+            }
+        }
+    }
+};
+
+int32_t SearchWindow(const RuleCandidate& l) {
+    return std::clamp(2 * (l.vEnd - l.vStart) + 2, kMinWindow, kMaxWindow);
+}
+}  // namespace
+
+int32_t LineFinder::LinkBand() {
+    zs::frameline::ScanBand& band = bands[bandIndex];
+    firstCandidateOfBand_ = candidates.count;
+    const int32_t first = firstChainOfBand;
+    const int32_t n = chains.count - first;
+    if (n <= 0) return -1;
+    const int32_t sc = band.scanCount;
+    if (bucketFirst_.SetSize(sc + 1) < 0 || bucketLast_.SetSize(sc + 1) < 0 ||
+        bucketLength_.SetSize(sc + 1) < 0 || linkFirst_.SetSize(n) < 0 ||
+        linkLast_.SetSize(n) < 0 || linkLength_.SetSize(n) < 0)
+        return -1;
+    std::fill(bucketFirst_.begin(), bucketFirst_.end(), -1);
+    std::fill(bucketLast_.begin(), bucketLast_.end(), -1);
+    std::fill(bucketLength_.begin(), bucketLength_.end(), -1);
+    // Inserting in index order at the heads lists every bucket newest first.
+    for (int32_t c = first; c < chains.count; ++c) {
+        const RunChain& ch = chains[c];
+        const int32_t i = c - first;
+        const int32_t bf = ch.vFirst - band.minScan;
+        const int32_t bl = ch.vLast - band.minScan;
+        const int32_t len = ch.vLast - ch.vFirst + 1;
+        linkFirst_[i] = bucketFirst_[bf];
+        bucketFirst_[bf] = c;
+        linkLast_[i] = bucketLast_[bl];
+        bucketLast_[bl] = c;
+        linkLength_[i] = bucketLength_[len];
+        bucketLength_[len] = c;
+    }
+
+    for (int32_t len = sc; len >= 0; --len) {
+        for (int32_t c = bucketLength_[len]; c >= 0; c = linkLength_[c - first]) {
+            if (!IsFree(c) || chains[c].fitCount < chains[c].runCount / 2) continue;
+            // Out of room for candidates: keep the ones made so far.
+            if (candidates.Append(CandidateFromChain(chains[c], c)) < 0) return -1;
+            const int32_t l = candidates.count - 1;
+            while (ExtendForward(l) == 0) {
+            }
+            while (ExtendBackward(l) == 0) {
+            }
+            RunChain& ch = chains[c];
+            if (ch.prevChain < 0 && ch.nextChain < 0) {
+                if (ch.vLast - ch.vFirst >= kLoneChainLength) {
+                    ch.prevChain = -2;
+                    ch.nextChain = -2;
+                } else {
+                    --candidates.count;
+                }
+            }
+        }
+    }
+
+    // A line in the strip shared with a neighbouring band is kept by one of
+    // the two bands only.
+    const int32_t runFirst = band.RunFirst(), runLast = band.RunLast();
+    const int32_t areaEnd = direction == kHorizontal ? bottom : right;
+    const bool firstBand = bandIndex == 0;
+    const bool lastBand = bandIndex == bandCount - 1;
+    const bool farFromEnd = runLast < areaEnd - kAreaEndMargin;
+    int32_t i = firstCandidateOfBand_;
+    while (i < candidates.count) {
+        const RuleCandidate& c = candidates[i];
+        const bool nearStart = !firstBand && c.midStart < runFirst + kEdgeMargin &&
+                               c.midEnd < runFirst + kEdgeMargin;
+        const bool nearEnd = !lastBand && farFromEnd && c.midStart > runLast - kEdgeMargin &&
+                             c.midEnd > runLast - kEdgeMargin;
+        if (nearStart || nearEnd) {
+            for (int32_t k = i + 1; k < candidates.count; ++k) candidates[k - 1] = candidates[k];
+            --candidates.count;
+        } else {
+            ++i;
+        }
+    }
+    return 0;
+}
+
+int32_t LineFinder::ExtendForward(int32_t li) {
+    const zs::frameline::ScanBand& band = bands[bandIndex];
+    const int32_t first = firstChainOfBand;
+    const RuleCandidate& l = candidates[li];
+    const int32_t w = SearchWindow(l);
+    BestThree best;
+    for (int32_t s = l.vEnd + 1;
+         s < l.vEnd + w && s - band.minScan < band.scanCount && !(best.cost[2] < s - l.vEnd); ++s) {
+        for (int32_t c = bucketFirst_[s - band.minScan]; c >= 0; c = linkFirst_[c - first]) {
+            if (!IsFree(c)) continue;
+            const RunChain& ch = chains[c];
+            if (std::fabs(ch.midFirst - FitAt(l, ch.vFirst)) < kMaxMidOffset)
+                best.Insert(JoinCost(li, c, best.cost[2]), c);
+        }
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+        if (best.cost[i] > 1e99) return -1;
+        const RunChain& ch = chains[best.chain[i]];
+        const double t = l.thickness;
+        if (ch.thickness > kThickChain && ch.thickness > 2.0 * t) continue;
+        const int32_t gap = ch.vFirst - l.vEnd - 1;
+        const double d = std::sqrt((best.cost[i] - gap) * 0.5);
+        if (!(d < (ch.runCount < 20 ? std::max(3.0, t) : 1.5 * t))) continue;
+        int32_t count = 0, widest = -1;
+        GapSupport(li, best.chain[i], &count, &widest);
+        if (gap - count <= 1 || (count <= 1 && gap < config.maxBridgeGap) ||
+            (widest >= 0 && widest < 2.0 * t && gap - count < config.maxBridgeGap) ||
+            (widest >= 2.0 * t && gap < 4))
+            return Link(li, best.chain[i]);
+    }
+    return -1;
+}
+
+int32_t LineFinder::ExtendBackward(int32_t li) {
+    const zs::frameline::ScanBand& band = bands[bandIndex];
+    const int32_t first = firstChainOfBand;
+    const RuleCandidate& l = candidates[li];
+    const int32_t w = sizeAlongScan > 0 ? sizeAlongScan : SearchWindow(l);
+    BestThree best;
+    for (int32_t s = l.vStart - 1;
+         s >= l.vStart - w && s >= band.minScan && !(best.cost[2] < l.vStart - s); --s) {
+        for (int32_t c = bucketLast_[s - band.minScan]; c >= 0; c = linkLast_[c - first]) {
+            if (!IsFree(c)) continue;
+            const RunChain& ch = chains[c];
+            if (std::fabs(ch.midLast - FitAt(l, ch.vLast)) < kMaxMidOffset)
+                best.Insert(JoinCost(li, c, best.cost[2]), c);
+        }
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+        if (best.cost[i] > 1e99) return -1;
+        const RunChain& ch = chains[best.chain[i]];
+        const double t = l.thickness;
+        if (ch.thickness > kThickChain && ch.thickness > 2.0 * t) continue;
+        const int32_t gap = l.vStart - ch.vLast - 1;
+        const double d = std::sqrt((best.cost[i] - gap) * 0.5);
+        if (!(d < (ch.runCount < 20 ? std::max(3.0, t) : 1.5 * t))) continue;
+        int32_t count = 0, widest = -1;
+        GapSupport(li, best.chain[i], &count, &widest);
+        if (gap - count <= 1 || (count <= 1 && gap < config.maxBridgeGap) ||
+            (widest >= 0 && widest < 2.0 * t && gap - count < config.maxBridgeGap) ||
+            (widest >= 2.0 * t && gap < 4))
+            return Link(li, best.chain[i]);
+    }
+    return -1;
+}
+
+double LineFinder::JoinCost(int32_t li, int32_t c, double bound) {
+    const RuleCandidate& l = candidates[li];
+    RuleCandidate t;
+    if (chains[c].prevChain < 0 && chains[c].nextChain < 0) {
+        t = CandidateFromChain(chains[c], c);
+    } else {
+        const int32_t owner = FindCandidateOfList(c);
+        if (owner < 0) return kNoCost;
+        t = candidates[owner];
+    }
+    const int32_t n = t.vEnd - t.vStart + 1;
+    int32_t gap;
+    bool before;
+    if (t.vEnd < l.vStart) {
+        gap = l.vStart - t.vEnd - 1;
+        before = true;
+    } else if (t.vStart > l.vEnd) {
+        gap = t.vStart - l.vEnd - 1;
+        before = false;
+    } else {
+        return kNoCost;
+    }
+    // Walk T's runs from its end nearer to L, so that a poor join is
+    // given up after few runs.
+    const double limit = bound * n;
+    double sum = 0.0;
+    int32_t used = 0;
+    int32_t ch = before ? t.lastChain : t.firstChain;
+    for (int32_t steps = 0; ch >= 0 && steps <= chains.count; ++steps) {
+        const RunChain& chain = chains[ch];
+        const RunNode* nodes = BandFor(ch).nodes.items;
+        int32_t r = before ? chain.lastRun : chain.firstRun;
+        for (int32_t i = 0; i < chain.runCount && r >= 0; ++i) {
+            const RunNode& run = nodes[r];
+            if (!run.Excluded()) {
+                const int32_t m = (run.coreStart + run.coreEnd) / 2;
+                const double d = m - FitAt(l, run.Scan());
+                sum += d * d;
+                ++used;
+                if (sum > limit) return kNoCost;
+            }
+            r = before ? run.prevFirst : run.nextFirst;
+        }
+        if (ch == (before ? t.firstChain : t.lastChain)) break;
+        ch = before ? chain.prevChain : chain.nextChain;
+    }
+    if (used == 0) return kNoCost;
+    return sum / used + gap;
+}
+
+void LineFinder::GapSupport(int32_t li, int32_t c, int32_t* count, int32_t* widestRun) {
+    const RuleCandidate& l = candidates[li];
+    const RunChain& ch = chains[c];
+    *count = 0;
+    *widestRun = -1;
+    int32_t from, to;  // gap scan lines, inclusive
+    if (ch.vFirst > l.vEnd) {
+        from = l.vEnd + 1;
+        to = ch.vFirst - 1;
+    } else if (ch.vLast < l.vStart) {
+        from = ch.vLast + 1;
+        to = l.vStart - 1;
+    } else {
+        return;
+    }
+    const zs::frameline::ScanBand& band = bands[bandIndex];
+    const RunNode* nodes = band.nodes.items;
+    const int32_t tol = std::min(TruncToInt(l.thickness), 4);
+    for (int32_t s = from; s <= to; ++s) {
+        const int32_t k = s - band.firstScan;
+        if (k < 0 || k >= band.scanCount) continue;
+        const double p = FitAt(l, s);
+        for (int32_t r = band.heads[k]; r >= 0; r = nodes[r].next) {
+            if (nodes[r].coreEnd < p - tol) continue;
+            if (nodes[r].coreStart > p + tol) break;
+            ++*count;
+            *widestRun = std::max(*widestRun, nodes[r].coreEnd - nodes[r].coreStart + 1);
+        }
+    }
+}
+
+}  // namespace zs::frameline

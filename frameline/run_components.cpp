@@ -1,0 +1,162 @@
+// run_components.cpp - connected pieces of ink in a band's run graph and
+// the typical character size they give.
+//
+// The character size is the area's length scale: it sets how long a line
+// must be, how far back a line looks for its continuation and how far
+// apart two pieces of one line may lie.  It is read from the extents of the
+// connected components of the first bands: the most frequent extents
+// above 15 pixels are taken as the width and height of a character.
+#include <cstring>
+
+#include "frameline/frameline.h"
+
+namespace zs::frameline {
+
+namespace {
+constexpr int32_t kSmallestSize = 15;     // pixels: below this a component is a speck
+constexpr int32_t kLargestSize = 125;     // pixels: the histogram is read from here down
+constexpr int32_t kMinPeakCount = 10;     // components
+constexpr int32_t kMaxPeaks = 5;
+constexpr int32_t kDefaultScanSize = 40;  // pixels, when no estimate can be made
+constexpr int32_t kDefaultRunSize = 20;
+
+struct Peaks {
+    int32_t size[kMaxPeaks];
+    int32_t count;
+    int32_t best;
+};
+
+// Local maxima of a size histogram, from large sizes to small.
+Peaks FindPeaks(const int32_t* h) {
+    Peaks p{};
+    p.best = kLargestSize;
+    int32_t s = kLargestSize;
+    while (s > kSmallestSize && p.count < kMaxPeaks) {
+        if (h[s] < kMinPeakCount) {
+            --s;
+            continue;
+        }
+        while (s - 1 >= kSmallestSize && h[s - 1] > h[s]) --s;
+        p.size[p.count++] = s;
+        if (h[s] > h[p.best]) p.best = s;
+        while (s - 1 >= kSmallestSize && h[s - 1] <= h[s]) --s;
+    }
+    return p;
+}
+
+int32_t FirstStrongPeak(const Peaks& p, const int32_t* h) {
+    for (int32_t i = 0; i < p.count; ++i)
+        if (h[p.size[i]] > h[p.best] / 3) return p.size[i];
+    return p.best;
+}
+
+int32_t SumAround(const int32_t* h, int32_t s) {
+    return h[s - 2] + h[s - 1] + h[s] + h[s + 1] + h[s + 2];
+}
+}  // namespace
+
+int32_t LineFinder::WalkComponent(zs::frameline::ScanBand& band, int32_t seed,
+                                  RunComponent* result) {
+    const RunNode* nodes = band.nodes.items;
+    uint32_t* mark = band.visitStamp.items;
+    int32_t* stack = band.stack.items;
+    const RunNode& s = nodes[seed];
+    *result = RunComponent{seed, 0, s.Scan(), s.coreStart, s.Scan(), s.coreEnd};
+    int32_t top = 0;
+    stack[top++] = seed;
+    mark[seed] = band.stamp;
+    while (top > 0) {
+        const RunNode& r = nodes[stack[--top]];
+        for (int32_t side = 0; side < 2; ++side) {
+            int32_t o = side == 0 ? r.prevFirst : r.nextFirst;
+            const int32_t count = side == 0 ? r.prevCount : r.nextCount;
+            for (int32_t i = 0; i < count && o >= 0; ++i, o = nodes[o].next) {
+                if (mark[o] == band.stamp) continue;
+                mark[o] = band.stamp;
+                stack[top++] = o;
+                const RunNode& q = nodes[o];
+                result->pixelCount += q.end - q.start + 1;
+                if (q.Scan() < result->minScan) result->minScan = q.Scan();
+                if (q.Scan() > result->maxScan) result->maxScan = q.Scan();
+                if (q.coreStart < result->minCoreStart) result->minCoreStart = q.coreStart;
+                if (q.coreEnd > result->maxCoreEnd) result->maxCoreEnd = q.coreEnd;
+            }
+        }
+    }
+    return 0;
+}
+
+namespace {
+// A fresh mark for a component search over the whole band.
+bool PrepareSearch(ScanBand& band) {
+    const int32_t n = band.nodes.count;
+    if (band.visitStamp.count != n) {
+        if (band.visitStamp.SetSize(n) < 0) return false;
+        std::memset(band.visitStamp.items, 0, static_cast<std::size_t>(n) * sizeof(uint32_t));
+        band.stamp = 0;
+    }
+    if (band.stack.count != n && band.stack.SetSize(n) < 0) return false;
+    if (++band.stamp == 0) {
+        std::memset(band.visitStamp.items, 0, static_cast<std::size_t>(n) * sizeof(uint32_t));
+        band.stamp = 1;
+    }
+    return true;
+}
+}  // namespace
+
+int32_t LineFinder::BuildComponents(zs::frameline::ScanBand& band) {
+    band.components.count = 0;
+    if (band.nodes.count == 0 || !PrepareSearch(band)) return -1;
+    for (int32_t r = 0; r < band.nodes.count; ++r) {
+        if (band.visitStamp[r] == band.stamp) continue;
+        RunComponent c;
+        WalkComponent(band, r, &c);
+        if (band.components.Append(c) < 0) return -1;
+    }
+    return 0;
+}
+
+int32_t LineFinder::ComponentOf(zs::frameline::ScanBand& band, int32_t run,
+                                RunComponent* result) {
+    if (run < 0 || run >= band.nodes.count || !PrepareSearch(band)) return -1;
+    return WalkComponent(band, run, result);
+}
+
+int32_t LineFinder::UpdateSizeEstimate(bool lastBand) {
+    zs::frameline::ScanBand& band = bands[bandIndex];
+    // A band without runs adds nothing; only a failed allocation stops.
+    if (band.nodes.count > 0) {
+        if (BuildComponents(band) != 0) {
+            band.components.RemoveAll();
+            return -1;
+        }
+        for (const RunComponent& c : band.components) {
+            const int32_t d1 = c.maxScan - c.minScan;
+            const int32_t d2 = c.maxCoreEnd - c.minCoreStart;
+            if (d1 >= kSizeBins || d2 >= kSizeBins) continue;
+            if (d1 > kSmallestSize) ++extentAlongScan[d1];
+            if (d2 > kSmallestSize) ++extentAlongRun[d2];
+        }
+        band.components.RemoveAll();
+    }
+    const Peaks p1 = FindPeaks(extentAlongScan);
+    const Peaks p2 = FindPeaks(extentAlongRun);
+    if (bandIndex >= 2 && extentAlongScan[p1.best] > kSmallestSize &&
+        extentAlongRun[p2.best] > kSmallestSize) {
+        sizeAlongScan = FirstStrongPeak(p1, extentAlongScan);
+        sizeAlongRun = FirstStrongPeak(p2, extentAlongRun);
+        return 0;
+    }
+    if (lastBand) {
+        if (SumAround(extentAlongScan, p1.best) > 30 && SumAround(extentAlongRun, p2.best) > 30) {
+            sizeAlongScan = p1.best;
+            sizeAlongRun = p2.best;
+        } else {
+            sizeAlongScan = kDefaultScanSize;
+            sizeAlongRun = kDefaultRunSize;
+        }
+    }
+    return 0;
+}
+
+}  // namespace zs::frameline

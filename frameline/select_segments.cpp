@@ -1,0 +1,213 @@
+// select_segments.cpp - from rule candidates to a finder's line segments.
+//
+// A candidate becomes a segment when it is thin, long against its own
+// thickness and against the character size, scores well, and does not look
+// like text: a short candidate whose surroundings alternate between blank
+// and crowded scan lines is a text line's baseline, and one whose chains
+// belong to a compact, dense, character-sized blob is a stroke of a
+// character.  Copies of one line (found in two bands, or split by a fork)
+// are merged, and the list is sorted across the lines.
+#include <algorithm>
+#include <cmath>
+
+#include "frameline/frameline.h"
+
+namespace zs::frameline {
+
+namespace {
+constexpr int32_t kLargeStructure = 80;  // pixels: part of a table or frame
+constexpr int32_t kMinBlobWidth = 15;    // pixels
+constexpr double kDenseBlob = 0.15;      // ink share of the blob's box
+}  // namespace
+
+LineSegment LineFinder::MakeSegment(int32_t ci) const {
+    const RuleCandidate& l = candidates[ci];
+    LineSegment s{};
+    s.candidateIndex = ci;
+    if (direction == kHorizontal) {
+        s.x1 = l.vStart;
+        s.y1 = l.midStart;
+        s.x2 = l.vEnd;
+        s.y2 = l.midEnd;
+    } else {
+        s.x1 = l.midStart;
+        s.y1 = l.vStart;
+        s.x2 = l.midEnd;
+        s.y2 = l.vEnd;
+    }
+    s.angle = SegmentAngle(s.x1, s.y1, s.x2, s.y2);
+    s.thickness = l.thickness;
+    s.score = l.score;
+    return s;
+}
+
+void LineFinder::RemoveSegment(int32_t i) {
+    for (int32_t k = i + 1; k < segments.count; ++k) segments[k - 1] = segments[k];
+    --segments.count;
+}
+
+int32_t LineFinder::SelectSegments(int32_t minLength, double minScore, int32_t maxThickness) {
+    if (candidates.count == 0) return -1;
+    for (int32_t i = 0; i < candidates.count; ++i) {
+        const RuleCandidate& l = candidates[i];
+        if (!(l.thickness < maxThickness)) continue;
+        if (!(l.vEnd - l.vStart > std::max(10.0 * l.thickness, static_cast<double>(minLength))))
+            continue;
+        if (!(ScoreCandidate(i) > minScore)) continue;
+        if (RejectCandidate(i)) continue;
+        // Out of room: the segments made so far stay, unfiltered and unsorted.
+        if (segments.Append(MakeSegment(i)) < 0) return -1;
+    }
+
+    // A segment more than 45 degrees off its finder's direction belongs to
+    // the other finder.
+    int32_t kept = 0;
+    for (int32_t i = 0; i < segments.count; ++i) {
+        const double a = segments[i].angle;
+        const double off = direction == kHorizontal
+                               ? std::min(std::fabs(a), std::fabs(a + kPi))
+                               : std::min(std::fabs(a - kHalfPi), std::fabs(a + kHalfPi));
+        if (off > kDeg45) continue;
+        segments[kept++] = segments[i];
+    }
+    segments.count = kept;
+
+    MergePass();
+
+    for (int32_t i = 0; i < segments.count; ++i) {
+        int32_t best = i;
+        for (int32_t k = i + 1; k < segments.count; ++k) {
+            const int32_t key = direction == kHorizontal ? segments[k].y1 : segments[k].x1;
+            const int32_t bestKey = direction == kHorizontal ? segments[best].y1 : segments[best].x1;
+            if (key < bestKey) best = k;
+        }
+        if (best != i) std::swap(segments[i], segments[best]);
+    }
+    return 0;
+}
+
+bool LineFinder::RejectCandidate(int32_t ci) {
+    const RuleCandidate l = candidates[ci];
+    const int32_t g = direction == kHorizontal ? sizeAlongScan : sizeAlongRun;
+    // Long enough to be a line whatever lies around it.
+    if (l.fitCount > (g * 5 / 2) * 2) return false;
+    if (l.fitCount < 0.9 * (l.vEnd - l.vStart) && TextAlongLine(ci)) return true;
+    int32_t c = l.firstChain;
+    for (int32_t steps = 0; c >= 0 && steps <= chains.count; ++steps, c = NextChainOf(c)) {
+        const RunChain& ch = chains[c];
+        if (ch.fitCount <= 9) continue;
+        RunComponent comp;
+        if (ComponentOf(BandFor(c), ch.firstRun, &comp) != 0) return false;
+        const int32_t w = comp.maxScan - comp.minScan + 1;
+        const int32_t h = comp.maxCoreEnd - comp.minCoreStart + 1;
+        if (w > kLargeStructure || h > kLargeStructure) return false;
+        if (w > kMinBlobWidth && w < 3 * h && kDenseBlob * w * h < comp.pixelCount) return true;
+    }
+    return false;
+}
+
+bool LineFinder::TextAlongLine(int32_t ci) const {
+    const RuleCandidate& l = candidates[ci];
+    const RasterImage& im = *image_;
+    const bool horizontal = direction == kHorizontal;
+    const double t = l.thickness;
+    const double w = (t + 5.0) / 2.0;
+    const int32_t last = horizontal ? im.height - 1 : im.width - 1;
+    // Pixel at (along v, across r); across positions off the page are blank.
+    auto ink = [&](int32_t v, int32_t r) {
+        if (r < 0 || r > last) return false;
+        return horizontal ? PixelAt(im.rows[r], v) : PixelAt(im.rows[v], r);
+    };
+    int32_t empty = 0, crowded = 0;
+    for (int32_t v = l.vStart; v <= l.vEnd; ++v) {
+        const int32_t c = std::min(TruncToInt(FitAt(l, v)), last);
+        bool beside = false, on = false;
+        const int32_t b0 = TruncToInt(std::max(0.0, c - t - 5)), b1 = TruncToInt(std::max(0.0, c - t - 10));
+        for (int32_t r = b0; r > b1 && !beside; --r) beside = ink(v, r);
+        const int32_t a0 = TruncToInt(std::min<double>(last, c + t + 5));
+        const int32_t a1 = TruncToInt(std::min<double>(last, c + t + 10));
+        for (int32_t r = a0; r < a1 && !beside; ++r) beside = ink(v, r);
+        const int32_t o0 = TruncToInt(std::max(0.0, c - w)), o1 = TruncToInt(std::min<double>(last, c + w));
+        for (int32_t r = o0; r <= o1 && !on; ++r) on = ink(v, r);
+        if (!beside && !on) ++empty;
+        if (beside && on) ++crowded;
+    }
+    return 3 * empty + 2 * crowded >= 2 * (l.vEnd - l.vStart);
+}
+
+void LineFinder::MergePass() {
+    const bool horizontal = direction == kHorizontal;
+    const int32_t d = direction;
+    for (int32_t i = 0; i < segments.count - 1; ++i) {
+        int32_t j = i + 1;
+        while (j < segments.count) {
+            const LineSegment a = segments[i];
+            const LineSegment b = segments[j];
+            if (std::fabs(a.angle - b.angle) > kDeg1_5) {
+                ++j;
+                continue;
+            }
+            const int32_t aS = StartAlong(a, d), aE = EndAlong(a, d);
+            const int32_t bS = StartAlong(b, d), bE = EndAlong(b, d);
+            const int32_t maxStart = std::max(aS, bS), minEnd = std::min(aE, bE);
+            if (!(minEnd - maxStart >= 5)) {
+                ++j;
+                continue;
+            }
+            const double t = std::max(a.thickness, b.thickness);
+            const double tol = horizontal ? t / 2 + 3 : t + 3;
+            auto near = [&](double dev) {
+                return horizontal ? std::fabs(dev) < tol : std::fabs(dev) <= tol;
+            };
+            bool changed = false;
+            bool straightToJoin = false;
+            if (aS < bS + 3 && aE > bE - 3 && near(PositionAt(a, bS) - StartAcross(b, d)) &&
+                near(PositionAt(a, bE) - EndAcross(b, d))) {
+                if (i > 0) {
+                    RemoveSegment(j);
+                    changed = true;
+                } else {
+                    straightToJoin = true;
+                }
+            }
+            if (!changed && !straightToJoin && bS < aS + 3 && bE > aE - 3 &&
+                near(PositionAt(b, aS) - StartAcross(a, d)) &&
+                near(PositionAt(b, aE) - EndAcross(a, d))) {
+                segments[i] = b;
+                RemoveSegment(j);
+                changed = true;
+            }
+            if (!changed) {
+                bool join;
+                if (maxStart == aS)
+                    join = std::fabs(PositionAt(b, maxStart) - StartAcross(a, d)) < tol &&
+                           std::fabs(PositionAt(a, minEnd) - EndAcross(b, d)) < tol;
+                else
+                    join = std::fabs(PositionAt(a, maxStart) - StartAcross(b, d)) < tol &&
+                           std::fabs(PositionAt(b, minEnd) - EndAcross(a, d)) < tol;
+                if (join) {
+                    MergeSegments(i, j);
+                    changed = true;
+                }
+            }
+            j = changed ? i + 1 : j + 1;
+        }
+    }
+}
+
+void LineFinder::MergeSegments(int32_t i, int32_t j) {
+    const LineSegment a = segments[i];
+    const LineSegment b = segments[j];
+    const int32_t d = direction;
+    const int32_t aS = StartAlong(a, d), aE = EndAlong(a, d);
+    const int32_t bS = StartAlong(b, d), bE = EndAlong(b, d);
+    if (aS >= bS && aE <= bE) {
+        segments[i] = b;
+    } else if (!(bS >= aS && bE <= aE)) {
+        const int32_t ci = a.candidateIndex;
+        if (Link(ci, candidates[b.candidateIndex].firstChain) == 0) segments[i] = MakeSegment(ci);
+    }
+    RemoveSegment(j);
+}
+
+}  // namespace zs::frameline
