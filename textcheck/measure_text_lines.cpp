@@ -115,8 +115,8 @@ int32_t LeadingOutlier(const int32_t* entries, int32_t length, bool horizontal, 
     if (!PickCluster(clusters, Layout().len10, &typical)) PickCluster(clusters, 0, &typical);
     int32_t biggest = 0;
     for (int32_t i = 1; i < a.count; ++i)
-        if (a[i].sum / a[i].count > a[biggest].sum / a[biggest].count) biggest = i;
-    const int32_t biggestMean = a[biggest].sum / a[biggest].count;
+        if (a[i].Mean() > a[biggest].Mean()) biggest = i;
+    const int32_t biggestMean = a[biggest].Mean();
     if (a[biggest].count != 1 || endCluster != biggest ||
         static_cast<int64_t>(biggestMean) >= static_cast<int64_t>(kOutlierTypicalFactor) * typical)
         return 0;

@@ -30,8 +30,6 @@ constexpr int32_t kJoinTolerance = 3;     // pixels
 // Smallest gap that keeps two bands apart when closing gaps.
 constexpr int32_t kMinSplittingGap = 4;   // pixels
 
-inline int32_t ClusterMean(const SizeCluster& c) { return c.sum / c.count; }
-
 void ZeroEntries(int32_t* e, int32_t from, int32_t to) {
     for (int32_t i = from; i <= to; ++i) e[i] = 0;
 }
@@ -106,7 +104,7 @@ void CloseSmallGaps(int32_t* e, int32_t j, int32_t b, int32_t u) {
 int32_t ClusterAdd(ClusterList& list, int32_t v) {
     GrowArray<SizeCluster>& a = list.items;
     for (int32_t i = 0; i < a.count; ++i) {
-        const int32_t m = ClusterMean(a[i]);
+        const int32_t m = a[i].Mean();
         if (m - kClusterReach <= v && v <= m + kClusterReach) {
             a[i].sum += v;
             a[i].count += 1;
@@ -120,11 +118,11 @@ bool PickCluster(const ClusterList& list, int32_t floor, int32_t* mean) {
     const GrowArray<SizeCluster>& a = list.items;
     int32_t best = -1;
     for (int32_t i = 0; i < a.count; ++i) {
-        if (ClusterMean(a[i]) < floor) continue;
+        if (a[i].Mean() < floor) continue;
         if (best < 0 || a[i].count > a[best].count) best = i;
     }
     if (best < 0) return false;
-    *mean = ClusterMean(a[best]);
+    *mean = a[best].Mean();
     return true;
 }
 

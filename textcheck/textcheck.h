@@ -46,6 +46,7 @@ int32_t MeasureTextLines(LineRunStats* stats, const uint8_t* const* rows, const 
 struct SizeCluster {
     int32_t sum;    // total length of the member bands, pixels
     int32_t count;  // number of member bands
+    int32_t Mean() const { return sum / count; }
 };
 
 // A cluster list that releases its storage when it goes out of scope.
