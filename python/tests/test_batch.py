@@ -1,0 +1,157 @@
+"""zefseg.batch on a local cluster of two worker processes."""
+
+from __future__ import annotations
+
+import json
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+import numpy as np
+import pytest
+from PIL import Image
+
+import pages
+import zefseg
+from zefseg import batch
+
+MODEL_KEYS = {"area", "binarization", "bits_per_pixel", "colour", "command", "directions",
+              "dpi", "dpi_source", "height", "image", "layout_skew_deg", "lines", "mode",
+              "page", "pages", "regions", "skew_deg", "skew_depth", "tool", "width"}
+REGION_KEYS = {"id", "type", "direction", "kind", "kind_code", "bbox", "order", "lines"}
+LINE_KEYS = {"id", "bbox", "direction", "region", "score", "kind", "kind_code", "components"}
+SCORE = Path(__file__).resolve().parents[3] / "shared" / "tools" / "score.py"
+
+
+@pytest.fixture(scope="module")
+def folder(tmp_path_factory):
+    """Five good pages in four files, a corrupt file, a truncated one and a
+    file that is no image."""
+    d = tmp_path_factory.mktemp("pages")
+    doc = pages.document_page()
+    Image.fromarray(~doc).save(d / "a_text.png", dpi=(300, 300))
+    Image.fromarray(pages.grey(pages.small_page())).save(d / "b_grey.png")
+    Image.fromarray(pages.colour(pages.small_page(9))).save(d / "c_colour.png")
+    first, second = Image.fromarray(~pages.vertical_page()), Image.fromarray(~pages.small_page())
+    first.save(d / "d_multi.tif", save_all=True, append_images=[second], dpi=(200, 200))
+    (d / "broken.png").write_bytes(b"\x89PNG\r\n\x1a\n" + bytes(range(256)) * 4)
+    good = (d / "a_text.png").read_bytes()
+    (d / "truncated.png").write_bytes(good[:len(good) // 3])
+    (d / "notes.txt").write_text("not a page")
+    return d
+
+
+@pytest.fixture(scope="module")
+def first_run(folder, tmp_path_factory):
+    out = tmp_path_factory.mktemp("results")
+    failures = []
+    result = batch.run(str(folder), str(out), workers=2, report=failures.append)
+    return out, result, failures
+
+
+GOOD = ["a_text", "b_grey", "c_colour", "d_multi-p001", "d_multi-p002"]
+
+
+def test_one_result_per_good_page_and_the_bad_files_reported(first_run):
+    out, result, failures = first_run
+    names = sorted(p.name for p in out.iterdir())
+    assert names == sorted([f"{n}.json" for n in GOOD] + ["index.json"])
+    assert result.ok == 5 and result.skipped == 0
+    bad = sorted(Path(r["input"]).name for r in result.failed)
+    assert bad == ["broken.png", "truncated.png"]
+    assert sorted(Path(r["input"]).name for r in failures) == bad
+    assert all(r["message"] for r in result.failed)
+    index = json.loads((out / "index.json").read_text())
+    assert index["totals"] == {"pages": 7, "ok": 5, "failed": 2, "skipped": 0}
+    assert not index["complete"]
+
+
+def test_results_hold_the_tool_model_and_the_library_results(first_run, folder):
+    out, _, _ = first_run
+    model = json.loads((out / "a_text.json").read_text())
+    assert set(model) == MODEL_KEYS
+    assert (model["width"], model["height"], model["dpi"], model["dpi_source"]) == \
+        (1240, 1754, 300, "file")
+    assert (model["colour"], model["binarization"], model["bits_per_pixel"]) == ("bilevel", "none", 1)
+    mask = pages.document_page()
+    regions = zefseg.layout(mask, dpi=300)
+    assert [(r["bbox"], r["kind_code"], r["order"]) for r in model["regions"]] == \
+        [(list(r.box), int(r.kind), r.order) for r in regions]
+    for r, region in zip(model["regions"], regions):
+        assert set(r) == REGION_KEYS and r["kind"] == region.kind.library_name
+        if region.kind in (zefseg.RegionKind.HORIZONTAL_TEXT, zefseg.RegionKind.VERTICAL_TEXT):
+            direction = "vertical" if region.kind == zefseg.RegionKind.VERTICAL_TEXT else "horizontal"
+            found, _ = zefseg.lines(mask, region.box, direction=direction)
+            mine = [model["lines"][i] for i in r["lines"]]
+            assert [(l["bbox"], l["kind_code"], [tuple(c) for c in l["components"]])
+                    for l in mine] == [(list(l.box), int(l.kind), list(l.components))
+                                       for l in found]
+            assert all(set(l) == LINE_KEYS and l["region"] == r["id"] for l in mine)
+    assert model["skew_deg"] == batch.rounded(-zefseg.detect_skew(mask))
+    assert model["skew_depth"] == 1
+
+    grey = json.loads((out / "b_grey.json").read_text())
+    assert (grey["colour"], grey["binarization"], grey["skew_depth"], grey["dpi_source"]) == \
+        ("grey", "otsu", 8, "default")
+    multi = json.loads((out / "d_multi-p002.json").read_text())
+    assert (multi["page"], multi["pages"], multi["dpi"]) == (2, 2, 200)
+    assert [r["bbox"] for r in multi["regions"]] == \
+        [list(r.box) for r in zefseg.layout(pages.small_page(), dpi=200)]
+
+
+def test_a_second_run_skips_what_is_done_and_redoes_what_is_missing(first_run, folder):
+    out, _, _ = first_run
+    stamps = {p.name: p.stat().st_mtime_ns for p in out.glob("*.json") if p.name != "index.json"}
+    (out / "b_grey.json").unlink()
+    again = batch.run(str(folder), str(out), workers=2)
+    assert again.ok == 1 and again.skipped == 4 and len(again.failed) == 2
+    for name, stamp in stamps.items():
+        if name != "b_grey.json":
+            assert (out / name).stat().st_mtime_ns == stamp
+    assert (out / "b_grey.json").exists()
+    assert not [p for p in out.iterdir() if p.name.startswith(".")]
+
+
+def test_the_command_line_reports_failures_and_exits_1(folder, tmp_path):
+    env = dict(os.environ)
+    proc = subprocess.run([sys.executable, "-m", "zefseg.batch", str(folder), str(tmp_path / "o"),
+                           "--workers", "2", "--no-lines", "--no-skew"],
+                          capture_output=True, text=True, env=env, timeout=300)
+    assert proc.returncode == 1, proc.stderr
+    assert "broken.png" in proc.stderr and "truncated.png" in proc.stderr
+    assert "5 pages analysed" in proc.stdout
+    model = json.loads((tmp_path / "o" / "a_text.json").read_text())
+    assert model["skew_deg"] is None and model["lines"] == []
+
+
+def test_plan_names_every_file_once(tmp_path):
+    for name in ("a.png", "a.tif", "index.png", "B.JPG", ".hidden.png", "x.txt"):
+        (tmp_path / name).write_bytes(b"")
+    (tmp_path / "sub").mkdir()
+    (tmp_path / "sub" / "a.png").write_bytes(b"")
+    flat = [(Path(j.path).name, j.name) for j in batch.plan(tmp_path)]
+    assert flat == [("B.JPG", "B"), ("a.png", "a"), ("a.tif", "a-2"), ("index.png", "index-2")]
+    deep = [j.name for j in batch.plan(tmp_path, recursive=True)]
+    assert "sub/a" in deep
+
+
+def test_otsu_splits_ink_from_paper():
+    g = pages.grey(pages.small_page())
+    t = batch.otsu_threshold(g)
+    assert 80 < t <= 170
+    assert batch.otsu_threshold(np.full((4, 4), 200, np.uint8)) >= 0
+
+
+@pytest.mark.skipif(not SCORE.exists(), reason="the shared scoring script is not here")
+def test_results_are_read_by_the_scoring_script(first_run, tmp_path):
+    out, _, _ = first_run
+    gt = json.loads((out / "a_text.json").read_text())
+    gt_path = tmp_path / "gt.json"
+    gt_path.write_text(json.dumps(gt))
+    proc = subprocess.run(["/usr/bin/python3", str(SCORE), str(gt_path), str(out / "a_text.json")],
+                          capture_output=True, text=True, timeout=120)
+    assert proc.returncode == 0, proc.stderr
+    score = json.loads(proc.stdout)
+    if gt["regions"]:
+        assert score["layout"]["f1"] == 1.0
