@@ -31,7 +31,7 @@ bool PictureTakes(const Paragraph& p, const Paragraph& l) {
     // Measured along the line: columns for horizontal and undetermined
     // lines, rows for vertical ones.
     LineRunStats s{};
-    if (MeasureTextLines(&s, Layout().imageRows, l.box, l.kind == ParaVText) == 0) return false;
+    if (!MeasureBox(&s, l.box, l.kind == ParaVText)) return false;
     return !((s.meanGap != 0 || s.runCount != 1) && s.maxRun >= Layout().len10);
 }
 

@@ -122,9 +122,23 @@ bool ProtrudesInto(const Rect& u, int32_t i, int32_t j) {
     return false;
 }
 
+bool MeasureBox(LineRunStats* stats, const Rect& box, bool horizontal) {
+    // The profile and run buffers come from the scratch slots that no
+    // caller holds while it measures.
+    const int32_t n = horizontal ? box.Height() : box.Width();
+    if (n <= 0 || box.Width() <= 0 || box.Height() <= 0) {
+        *stats = LineRunStats{};
+        return true;
+    }
+    const int32_t* profile = horizontal ? BoxRowProfile(box, 1) : BoxColumnProfile(box, 1);
+    int32_t* runs = ScratchBuffer(2, n);
+    if (profile == nullptr || runs == nullptr) return false;
+    return MeasureProfile(stats, profile, n, runs, horizontal);
+}
+
 bool LineFits(const Rect& box, int32_t expected, bool horizontal) {
     LineRunStats s{};
-    if (MeasureTextLines(&s, Layout().imageRows, box, horizontal) == 0) return false;
+    if (!MeasureBox(&s, box, horizontal)) return false;
     const int32_t c = s.meanRun;
     const int32_t small = std::min(c, expected);
     return std::abs(c - expected) < small / 2 && s.maxRun - s.minRun < (2 * small) / 3;

@@ -95,6 +95,11 @@ bool OverlapsOther(const Rect& u, int32_t ex1, int32_t ex2 = -1, int32_t ex3 = -
 // inside it.
 bool ProtrudesInto(const Rect& u, int32_t i, int32_t j);
 
+// MeasureTextLines on the box, with the scratch buffers: the statistics of
+// its ink bands (rows when horizontal).  False when a buffer cannot be had.
+struct LineRunStats;
+bool MeasureBox(LineRunStats* stats, const Rect& box, bool horizontal);
+
 // The ink bands of the box (rows when horizontal) have the expected mean
 // length and a small spread.  False when the measurement cannot be made.
 bool LineFits(const Rect& box, int32_t expected, bool horizontal);

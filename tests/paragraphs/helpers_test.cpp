@@ -1,6 +1,9 @@
 // Tests of the helpers every paragraph step shares: line sizes, nearest
 // neighbours, overlap tests and the ink tests on the page.
+#include <random>
+
 #include "para_fixture.h"
+#include "textcheck/textcheck.h"
 
 using namespace zs;
 using zstest::Box;
@@ -103,6 +106,36 @@ TEST_F(ParaTest, ColumnsAgreeForTwoPiecesOfTheSameColumns) {
     EXPECT_FALSE(ColumnsAgree(ToRect(b), ToRect(c), SideBelow));
     page.FillRect({300, 300, 302, 302});
     EXPECT_FALSE(ColumnsAgree(ToRect(a), ToRect(b), SideBelow));
+}
+
+TEST_F(ParaTest, BoxMeasurementWithScratchBuffersEqualsTheTextLineMeasurement) {
+    DrawLines(100, 100, 8, 30, 34);
+    DrawColumns(1150, 100, 6, 20, 32);
+    page.TextRow(100, 500, 12, 30, 44, 8);
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int32_t> pct(0, 99);
+    for (int32_t y = 600; y < 1000; ++y)
+        for (int32_t x = 0; x < 1200; ++x)
+            if (pct(rng) < 4) page.Set(x, y);
+    std::uniform_int_distribution<int32_t> px(0, kWidth - 1), py(0, kHeight - 1);
+    for (int32_t k = 0; k < 400; ++k) {
+        int32_t x0 = px(rng), x1 = px(rng), y0 = py(rng), y1 = py(rng);
+        if (x0 > x1) std::swap(x0, x1);
+        if (y0 > y1) std::swap(y0, y1);
+        const Rect box{x0, y0, x1 + 1, y1 + 1};
+        for (bool horizontal : {true, false}) {
+            LineRunStats a{}, b{};
+            ASSERT_TRUE(MeasureBox(&a, box, horizontal));
+            ASSERT_EQ(MeasureTextLines(&b, page.rows(), box, horizontal), 1);
+            EXPECT_EQ(a.meanRun, b.meanRun);
+            EXPECT_EQ(a.meanGap, b.meanGap);
+            EXPECT_EQ(a.maxRun, b.maxRun);
+            EXPECT_EQ(a.minRun, b.minRun);
+            EXPECT_EQ(a.runCount, b.runCount);
+            EXPECT_EQ(a.refined, b.refined);
+            EXPECT_EQ(a.spread, b.spread);
+        }
+    }
 }
 
 }  // namespace

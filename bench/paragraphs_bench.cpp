@@ -1,0 +1,125 @@
+// paragraphs_bench.cpp - speed of paragraph assembly and of the whole
+// layout on a 300 dpi A4 page of dense two-column text.
+//
+// MergePara runs on the page's text lines given as line records (the form
+// the line steps leave them in), with a few loose marks and a picture;
+// the whole AutoLayout runs on the same page.  The paragraph passes
+// repeat until nothing changes, so a page that groups badly (every line
+// its own paragraph) is measured too.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "core/core.h"
+#include "page.h"
+#include "paragraphs/paragraphs.h"
+#include "zefseg32.h"
+
+namespace {
+
+using zstest::Box;
+using zstest::Page;
+
+constexpr int32_t kA4Width = 2480;   // pixels at 300 dpi
+constexpr int32_t kA4Height = 3508;
+
+struct TwoColumnPage {
+    Page page{kA4Width, kA4Height};
+    std::vector<Box> lines;
+    std::vector<Box> marks;
+    Box picture;
+    TwoColumnPage() {
+        // Two columns of 10-point text: glyphs 20 x 28, line pitch 40.
+        for (int32_t col = 0; col < 2; ++col) {
+            const int32_t x = 150 + col * 1150;
+            for (int32_t block = 0; block < 4; ++block) {
+                const int32_t y = 200 + block * 760;
+                page.TextBlock(x, y, 17, 40, 20, 28, 6, 40, &lines);
+            }
+        }
+        picture = {1300, 3250, 2300, 3450};
+        page.FillRect(picture);
+        // Accents over the first line of each column.
+        for (int32_t k = 0; k < 60; ++k) {
+            const int32_t x = 160 + (k / 30) * 1150 + 37 * (k % 30);
+            const Box dot{x, 190, x + 6, 196};
+            page.FillRect(dot);
+            marks.push_back(dot);
+        }
+    }
+};
+
+const TwoColumnPage& ThePage() {
+    static const TwoColumnPage page;
+    return page;
+}
+
+void LoadState(const TwoColumnPage& p, bool splitLines) {
+    zs::LayoutState& st = zs::Layout();
+    st.imageRows = p.page.rows();
+    st.imageWidth = p.page.width();
+    st.imageHeight = p.page.height();
+    zs::ScaleThresholds(300);
+    st.charSizeMin = 10;
+    st.charSizeTypical = 24;
+    st.charSizeMax = 40;
+    auto add = [&](const Box& b, uint8_t kind) {
+        st.lineArray.Append(zs::RegionRecord{zs::Rect{b.left, b.top, b.right, b.bottom}, kind});
+    };
+    for (const Box& l : p.lines) {
+        if (!splitLines) {
+            add(l, zs::KindHLine);
+            continue;
+        }
+        // Each line broken into four pieces of ten glyphs.
+        const int32_t piece = l.Width() / 4;
+        for (int32_t k = 0; k < 4; ++k)
+            add({l.left + k * piece, l.top, k == 3 ? l.right : l.left + (k + 1) * piece - 6, l.bottom},
+                zs::KindHLine);
+    }
+    for (const Box& m : p.marks) add(m, zs::KindSmall);
+    add(p.picture, zs::KindLarge);
+}
+
+void BM_MergeParaTwoColumns(benchmark::State& state) {
+    const TwoColumnPage& p = ThePage();
+    const bool split = state.range(0) != 0;
+    int64_t regions = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        LoadState(p, split);
+        state.ResumeTiming();
+        if (zs::MergePara() != 1) state.SkipWithError("MergePara failed");
+        zs::FinalizeRegions();
+        regions = zs::Layout().outRegions.count;
+        state.PauseTiming();
+        zs::ReleaseCallStorage();
+        state.ResumeTiming();
+    }
+    state.counters["regions"] = static_cast<double>(regions);
+    state.counters["lines"] = static_cast<double>(p.lines.size() * (split ? 4 : 1));
+}
+BENCHMARK(BM_MergeParaTwoColumns)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_AutoLayoutTwoColumns(benchmark::State& state) {
+    const TwoColumnPage& p = ThePage();
+    std::vector<LayoutRegion> regions(512);
+    int32_t found = 0;
+    for (auto _ : state) {
+        LayoutParams params{};
+        params.width = p.page.width();
+        params.height = p.page.height();
+        params.bitsPerPixel = 1;
+        params.rows = p.page.rows();
+        params.xDpi = params.yDpi = 300;
+        params.regionCapacity = static_cast<int32_t>(regions.size());
+        params.regions = regions.data();
+        params.mode = 1;
+        if (AutoLayout(&params) != ZEFSEG_OK) state.SkipWithError("AutoLayout failed");
+        found = params.regionCount;
+    }
+    state.counters["regions"] = found;
+}
+BENCHMARK(BM_AutoLayoutTwoColumns)->Unit(benchmark::kMillisecond);
+
+}  // namespace
