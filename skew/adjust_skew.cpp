@@ -31,11 +31,32 @@ namespace {
 
 // The 64 pixels of a row from column `pos` on, the leftmost in the top bit;
 // bytes from `rowBytes` on read as white.
+inline uint64_t LoadBigEndian(const uint8_t* p) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_bswap64(v);
+#else
+    uint64_t v = 0;
+    for (int32_t i = 0; i < 8; ++i) v = (v << 8) | p[i];
+    return v;
+#endif
+}
+
+inline void StoreBigEndian(uint8_t* p, uint64_t v) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    v = __builtin_bswap64(v);
+    std::memcpy(p, &v, sizeof v);
+#else
+    for (int32_t i = 7; i >= 0; --i, v >>= 8) p[i] = static_cast<uint8_t>(v);
+#endif
+}
+
 inline uint64_t FetchBits(const uint8_t* row, int32_t rowBytes, int64_t pos) {
     const int32_t q = static_cast<int32_t>(pos >> 3), sh = static_cast<int32_t>(pos & 7);
     uint64_t v = 0;
     if (q + 9 <= rowBytes) {
-        for (int32_t i = 0; i < 8; ++i) v = (v << 8) | row[q + i];
+        v = LoadBigEndian(row + q);
         if (sh != 0) v = (v << sh) | (static_cast<uint64_t>(row[q + 8]) >> (8 - sh));
         return v;
     }
@@ -51,33 +72,54 @@ inline uint64_t ColumnRange(int32_t c0, int32_t c1) {
     return from & ~to;
 }
 
+// One word of a run of columns with the same vertical offset: output word
+// `word` takes `mask` of its 64 columns from `below` rows further down.
+struct ShearPiece {
+    int32_t word;
+    int32_t below;
+    uint64_t mask;
+};
+
 struct ShearTables {
     int32_t* colShift = nullptr;  // W entries: rows below, per column
     int32_t* rowShift = nullptr;  // H entries: columns to the right, per row (at most W)
-    int32_t* runStart = nullptr;  // first column of each run of equal colShift, then W
+    ShearPiece* pieces = nullptr;
     uint64_t* line = nullptr;     // the output row being assembled
-    int32_t runCount = 0;
+    int32_t pieceCount = 0;
 };
 
+// The column offsets do not change from row to row, so the pieces are cut
+// once for the page; only the row offset and the white tail differ per row.
 bool BuildTables(int32_t width, int32_t height, int32_t a, ShearTables* t) {
     const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
     const std::size_t words = (w + 63) / 64;
-    void* block = ZsMalloc(words * sizeof(uint64_t) + (w + h + w + 1) * sizeof(int32_t));
+    const std::size_t maxPieces = w + words;  // a piece per run, plus one per word a run crosses into
+    void* block = ZsMalloc(maxPieces * sizeof(ShearPiece) + words * sizeof(uint64_t) +
+                           (w + h) * sizeof(int32_t));
     if (block == nullptr) return false;
-    t->line = static_cast<uint64_t*>(block);
+    t->pieces = static_cast<ShearPiece*>(block);
+    t->line = reinterpret_cast<uint64_t*>(t->pieces + maxPieces);
     t->colShift = reinterpret_cast<int32_t*>(t->line + words);
     t->rowShift = t->colShift + w;
-    t->runStart = t->rowShift + h;
 
     ShiftTable(width, a, INT32_MAX, t->colShift);
     // 64 bits: a * H reaches 4e8 on a 20,000-row page.
     const int64_t rowDrift = -(static_cast<int64_t>(a) * height / width);
     ShiftTable(height, rowDrift, width, t->rowShift);
 
-    t->runCount = 0;
-    for (int32_t x = 0; x < width; ++x)
-        if (x == 0 || t->colShift[x] != t->colShift[x - 1]) t->runStart[t->runCount++] = x;
-    t->runStart[t->runCount] = width;
+    t->pieceCount = 0;
+    for (int32_t xs = 0; xs < width;) {
+        int32_t xe = xs + 1;
+        while (xe < width && t->colShift[xe] == t->colShift[xs]) ++xe;
+        for (int32_t wd = xs >> 6; wd <= (xe - 1) >> 6; ++wd) {
+            const int32_t base = wd * 64;
+            ShearPiece& p = t->pieces[t->pieceCount++];
+            p.word = wd;
+            p.below = t->colShift[xs];
+            p.mask = ColumnRange(std::max(xs, base) - base, std::min(xe, base + 64) - base);
+        }
+        xs = xe;
+    }
     return true;
 }
 
@@ -87,19 +129,20 @@ void ShearRow(uint8_t* const* rows, int32_t width, int32_t y, const ShearTables&
     const int32_t r = t.rowShift[y];
     const int32_t limit = width - r;  // columns from here on come from beyond the page: white
     std::fill(t.line, t.line + words, 0ULL);
-    for (int32_t j = 0; j < t.runCount && t.runStart[j] < limit; ++j) {
-        const int32_t xs = t.runStart[j];
-        const int32_t xe = std::min(t.runStart[j + 1], limit);
-        const uint8_t* src = rows[y + t.colShift[xs]];
-        for (int32_t wd = xs >> 6; wd <= (xe - 1) >> 6; ++wd) {
-            const int32_t base = wd * 64;
-            const uint64_t bits = FetchBits(src, rowBytes, static_cast<int64_t>(base) + r);
-            t.line[wd] |= bits & ColumnRange(std::max(xs, base) - base, std::min(xe, base + 64) - base);
+    if (limit > 0) {
+        const int32_t lastWord = (limit - 1) >> 6;
+        for (int32_t i = 0; i < t.pieceCount; ++i) {
+            const ShearPiece& p = t.pieces[i];
+            if (p.word > lastWord) break;
+            const int64_t from = static_cast<int64_t>(p.word) * 64 + r;
+            t.line[p.word] |= FetchBits(rows[y + p.below], rowBytes, from) & p.mask;
         }
+        t.line[lastWord] &= ColumnRange(0, limit - lastWord * 64);
     }
     uint8_t* dst = rows[y];
-    for (int32_t b = 0; b < rowBytes; ++b)
-        dst[b] = static_cast<uint8_t>(t.line[b >> 3] >> (56 - 8 * (b & 7)));
+    int32_t b = 0;
+    for (; b + 8 <= rowBytes; b += 8) StoreBigEndian(dst + b, t.line[b >> 3]);
+    for (; b < rowBytes; ++b) dst[b] = static_cast<uint8_t>(t.line[b >> 3] >> (56 - 8 * (b & 7)));
 }
 
 int32_t Shear(uint8_t* const* rows, int32_t width, int32_t height, int32_t a) {
@@ -110,7 +153,7 @@ int32_t Shear(uint8_t* const* rows, int32_t width, int32_t height, int32_t a) {
     // The bottom rows have nothing below them to come from.
     const std::size_t rowBytes = static_cast<std::size_t>((width + 7) / 8);
     for (int32_t y = std::max(height - m, 0); y < height; ++y) std::memset(rows[y], 0, rowBytes);
-    ZsFree(t.line);
+    ZsFree(t.pieces);
     return ZEFSEG_OK;
 }
 

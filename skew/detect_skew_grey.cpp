@@ -138,12 +138,14 @@ int32_t Detect(SkewParams* params, GrowArray<SkewCandidate>* list) {
 
 }  // namespace
 
+// Running out of memory is reported as finding no angle: the caller's
+// record promises only an angle or none, and the angle is left untouched.
 int32_t DetectSkewGrey(SkewParams* params) {
     GrowArray<SkewCandidate> list;
     list.Init(16, 16);
     const int32_t r = Detect(params, &list);
     list.RemoveAll();
-    return r;
+    return r == 0 ? 0 : 29;
 }
 
 }  // namespace zs

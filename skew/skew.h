@@ -116,7 +116,7 @@ int32_t AddRefinedCurve(const MatchPage& page, const SkewWindow& w, int32_t dist
                         double* sum);
 
 // The grey and colour detector: 0 with params->angle written, 29 when no
-// skew could be found (angle left as it was), 4 when working memory ran out.
+// skew could be found or working memory ran out (angle left as it was).
 // Reports its stages through params->progress.
 int32_t DetectSkewGrey(SkewParams* params);
 
