@@ -8,13 +8,21 @@
 // over-read is caught by AddressSanitizer.
 #pragma once
 
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "zefseg32.h"
+
+// libFuzzer's input splitter; ordinary builds name the header by its path
+// (its folder also holds the compiler's own headers, which g++ must not see).
+#if defined(ZEFSEG_FDP_HEADER)
+#include ZEFSEG_FDP_HEADER
+#else
+#include <fuzzer/FuzzedDataProvider.h>
+#endif
 
 namespace zsfuzz {
 

@@ -91,7 +91,9 @@ TEST(AllocationFailure, AutoLineInfoFailsCleanlyAndRecovers) {
     ExhaustAllocations(run, [&](int32_t status, bool) {
         EXPECT_TRUE(status == ZEFSEG_OK || status == ZEFSEG_NO_PAGE_MAP || status == ZEFSEG_FAILED)
             << status;
-        if (status == ZEFSEG_NO_PAGE_MAP) EXPECT_EQ(GetTextLineCount(), 0);
+        if (status == ZEFSEG_NO_PAGE_MAP) {
+            EXPECT_EQ(GetTextLineCount(), 0);
+        }
     });
     ASSERT_EQ(run(), ZEFSEG_OK);
     EXPECT_EQ(GetTextLineCount(), lines);
@@ -133,7 +135,9 @@ TEST(AllocationFailure, AdjustSkewLeavesThePageUntouchedOnFailure) {
         },
         [&](int32_t status, bool) {
             EXPECT_TRUE(status == ZEFSEG_OK || status == ZEFSEG_FAILED) << status;
-            if (status == ZEFSEG_FAILED) EXPECT_TRUE(page == original);
+            if (status == ZEFSEG_FAILED) {
+                EXPECT_TRUE(page == original);
+            }
         });
 }
 
@@ -168,7 +172,9 @@ TEST(AllocationFailure, CheckAutoTextFailsWithFourWithoutAVerdict) {
     const int32_t normal = run();
     const int32_t verdict = p.result;
     ExhaustAllocations(run, [&](int32_t status, bool) {
-        if (status == ZEFSEG_FAILED) EXPECT_EQ(p.result, -7);
+        if (status == ZEFSEG_FAILED) {
+            EXPECT_EQ(p.result, -7);
+        }
     });
     EXPECT_EQ(run(), normal);
     EXPECT_EQ(p.result, verdict);
