@@ -11,6 +11,7 @@
 // boxes; those stay in the JSON.
 #include "formats.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -91,6 +92,17 @@ std::vector<Json> RegionsWithLooseLines(const Json& page) {
     return regions;
 }
 
+// A measurement as an attribute value: four decimals at most, no trailing
+// zeros (pugixml would print every digit of the double).
+std::string Decimal(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.4f", v);
+    std::string s = buf;
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
 std::string TypeOf(const Json& region) { return region.value("type", "other"); }
 
 bool IsVertical(const Json& region) {
@@ -166,7 +178,7 @@ std::string RenderPageXml(const Json& page) {
     // rising to the right (positive skew) need just that.
     const Json& skew = page.value("skew_deg", Json());
     if (skew.is_number() && skew.get<double>() != 0.0) {
-        p.append_attribute("orientation") = skew.get<double>();
+        p.append_attribute("orientation") = Decimal(skew.get<double>()).c_str();
     }
 
     std::vector<Json> regions = RegionsWithLooseLines(page);
