@@ -1,0 +1,63 @@
+// line_segments.h - the passes that join pieces of text lines in
+// lineArray, and the searches they share.  Every pass works on
+// Layout().lineArray; they are declared here so that each can be run on its
+// own over hand-made entries.
+#pragma once
+
+#include <cstdint>
+
+#include "core/core.h"
+#include "lines/box_index.h"
+
+namespace zs {
+
+// An index over the live entries of lineArray, kept current by the passes
+// as boxes grow and entries die.
+class EntryIndex {
+public:
+    // Indexes lineArray as it is now; dead entries are left out.
+    void Rebuild();
+    // Entry i's box has grown.
+    void Grew(int32_t i);
+    // Entry i has died.
+    void Died(int32_t i);
+    const BoxIndex& boxes() const { return boxes_; }
+
+private:
+    BoxIndex boxes_;
+};
+
+// The nearest live entry on each side (0 left, 1 above, 2 right, 3 below)
+// of an entry, with its gap; index -1 where there is none.
+struct NearestEntries {
+    int32_t index[4];
+    int32_t gap[4];
+};
+
+// True when some live entry other than i and j, not of kind 7, 8 or 9,
+// overlaps u without containing it: joining i and j into u would swallow
+// part of it.
+bool UnionBlocked(const Rect& u, int32_t i, int32_t j);
+bool UnionBlocked(const Rect& u, int32_t i, int32_t j, const EntryIndex& index);
+
+NearestEntries FindNearestEntries(int32_t i);
+NearestEntries FindNearestEntries(int32_t i, const EntryIndex& index);
+
+// merge_line_segment.cpp
+void MergeOverlappingEntries();
+// One pass; true when it joined anything (the dead entries then remain
+// until the caller compacts).
+bool JoinLinePieces();
+
+// merge_short_rows.cpp (pages of rows or columns of small marks)
+void MergeShortRows();
+void MergeShortColumns();
+
+// absorb_thin_rules.cpp
+void AbsorbThinRows();
+void AbsorbThinColumns();
+// Merges every pair of overlapping live entries, giving the merged entry
+// `kind`, until none overlap.
+void MergeAllOverlapping(uint8_t kind);
+
+}  // namespace zs
