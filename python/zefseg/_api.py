@@ -32,6 +32,7 @@ def _direction_option(direction: DirectionChoice) -> int:
 
 
 def _dpi_pair(dpi: Union[int, Sequence[int]]) -> Tuple[int, int]:
+    """(x, y) resolution from one value or a pair, checked positive."""
     if isinstance(dpi, (tuple, list)) and len(dpi) == 2:
         values = dpi
     else:

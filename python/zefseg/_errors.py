@@ -27,6 +27,7 @@ class Error(Exception):
     code: Optional[int] = None
 
     def __init__(self, message: str, code: Optional[int] = None) -> None:
+        """An error with a message and, when the library gave one, its status code."""
         super().__init__(message)
         if code is not None:
             self.code = code
@@ -44,6 +45,7 @@ class StatusError(Error):
     """
 
     def __init__(self, function: str, code: int, detail: str = "") -> None:
+        """The error for status ``code`` of library export ``function``."""
         meaning = STATUS_MEANINGS.get(code, "unknown status")
         message = f"{function} returned {code} ({meaning})"
         if detail:

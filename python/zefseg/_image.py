@@ -45,6 +45,7 @@ _PIXELS = {"ink": "ink", "grey": "grey", "gray": "grey", None: None}
 
 
 def _pil_image_class() -> Optional[type]:
+    """Pillow's image class, or None when Pillow is not installed."""
     try:
         import PIL.Image
     except ImportError:  # pragma: no cover - Pillow is optional for numpy users
@@ -59,6 +60,7 @@ def is_pil_image(image: Any) -> bool:
 
 
 def _pixels_choice(pixels: Optional[str]) -> Optional[str]:
+    """The ``pixels`` keyword checked: "ink", "grey" or None."""
     try:
         return _PIXELS[pixels]
     except (KeyError, TypeError):
@@ -67,6 +69,7 @@ def _pixels_choice(pixels: Optional[str]) -> Optional[str]:
 
 
 def _threshold(threshold: Any) -> int:
+    """The ``threshold`` keyword checked: an integer from 0 to 256."""
     try:
         t = int(threshold)
     except (TypeError, ValueError):
@@ -77,6 +80,8 @@ def _threshold(threshold: Any) -> int:
 
 
 def _checked_array(image: np.ndarray) -> np.ndarray:
+    """A numpy image checked for dtype, shape and size; colour arrays get
+    adjacent channels."""
     if image.dtype != np.bool_ and image.dtype != np.uint8:
         raise InvalidImageError(
             f"an image array must be bool or uint8, not {image.dtype}; convert it first, "
@@ -191,6 +196,7 @@ def like_input(image: Image, page: Bitmap) -> Image:
 
 
 def _integer(value: Any, what: str) -> int:
+    """One coordinate of a box as an int (bools and floats refused)."""
     if isinstance(value, (bool, np.bool_)):
         raise InvalidBoxError(f"{what} must hold integers, not {value!r}")
     try:

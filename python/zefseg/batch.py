@@ -159,11 +159,13 @@ def _binarised(page: PageImage, options: Options) -> Tuple[Any, str]:
 
 
 def _luma(rgb: np.ndarray) -> np.ndarray:
+    """Grey levels of RGB samples with Pillow's convert("L") weights."""
     r, g, b = (rgb[..., i].astype(np.uint32) for i in range(3))
     return ((r * 19595 + g * 38470 + b * 7471 + 0x8000) >> 16).astype(np.uint8)
 
 
 def _line_direction(kind: int, box: Sequence[int], region_direction: Optional[str]) -> str:
+    """"h" or "v" for a line: its own kind, else its region's, else its shape."""
     if kind == 4:
         return "h"
     if kind == 5:
@@ -297,6 +299,7 @@ def process_file(path: str, name: str, out_dir: str, options: Options) -> List[D
 
 
 def _describe(e: BaseException) -> str:
+    """A one-line reason for a failed page."""
     text = str(e) or type(e).__name__
     if not isinstance(e, (Error, OSError)):
         text = f"{type(e).__name__}: {text}"
@@ -304,6 +307,7 @@ def _describe(e: BaseException) -> str:
 
 
 def _summary(model: Dict[str, Any]) -> Dict[str, Any]:
+    """The few figures of a page the index keeps."""
     counts: Dict[str, int] = {}
     for r in model["regions"]:
         key = r["type"] + ("-v" if r["direction"] == "v" else "-h") if r["type"] == "text" \
@@ -356,6 +360,7 @@ def plan(input_dir: Path, recursive: bool = False) -> List[Job]:
 def _already_done(job: Job, out_dir: Path) -> bool:
     # A multi-page file is handed out again: its worker skips the pages
     # already written one by one.
+    """True when the file's (first) result is already in out_dir."""
     return (out_dir / f"{job.name}.json").exists()
 
 
@@ -363,12 +368,14 @@ class Progress:
     """A one-line progress report on a terminal; silent otherwise."""
 
     def __init__(self, total: int, enabled: bool) -> None:
+        """A report over ``total`` files, drawn only when ``enabled``."""
         self.total, self.enabled = total, enabled
         self.files = self.pages = self.failed = self.skipped = 0
         self.start = time.monotonic()
         self._last = 0.0
 
     def update(self, records: List[Dict[str, Any]], force: bool = False) -> None:
+        """Counts the records of one finished file and redraws the line."""
         self.files += 1 if records else 0
         for r in records:
             self.pages += 1
@@ -388,6 +395,7 @@ class Progress:
         sys.stderr.flush()
 
     def finish(self) -> None:
+        """Draws the final counts and ends the line."""
         if self.enabled:
             self.update([], force=True)
             sys.stderr.write("\n")
@@ -401,14 +409,17 @@ class RunResult:
 
     @property
     def ok(self) -> int:
+        """Pages analysed in this run."""
         return sum(r["status"] == "ok" for r in self.records)
 
     @property
     def failed(self) -> List[Dict[str, Any]]:
+        """Records of the pages (or files) that failed."""
         return [r for r in self.records if r["status"] == "failed"]
 
     @property
     def skipped(self) -> int:
+        """Pages whose result was already there."""
         return sum(r["status"] == "skipped" for r in self.records)
 
 
@@ -469,6 +480,7 @@ def run(input_dir: str, out_dir: str, *, workers: Optional[int] = None,
         futures = as_completed()
 
         def submit_next() -> bool:
+            """Hands the next file to the cluster; False when none is left."""
             job = next(todo, None)
             if job is None:
                 return False
@@ -504,6 +516,7 @@ def run(input_dir: str, out_dir: str, *, workers: Optional[int] = None,
 
 def _write_index(out_dir: Path, result: RunResult, started: float, options: Options,
                  scheduler: Optional[str], workers: Optional[int]) -> None:
+    """Writes OUT_DIR/index.json: the run's totals and every page's record."""
     index = {
         "tool": dict(TOOL), "command": "layout", "format": "json",
         "arguments": sys.argv[1:],
@@ -559,6 +572,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
                       with_skew=not args.no_skew, overwrite=args.overwrite)
 
     def report(r: Dict[str, Any]) -> None:
+        """Prints one failed page on stderr as it comes in."""
         page = f" page {r['page']}" if (r.get("page_count") or 1) > 1 else ""
         sys.stderr.write(f"\r\x1b[K" if sys.stderr.isatty() else "")
         sys.stderr.write(f"zefseg.batch: {r['input']}{page}: {r['message']}\n")
