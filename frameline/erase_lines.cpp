@@ -10,6 +10,7 @@
 // Only long lines of high score are erased at all.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "frameline/frameline.h"
 
@@ -34,7 +35,12 @@ int32_t RowInk(const RasterImage& im, int32_t y, int32_t x0, int32_t x1) {
     int32_t n = 0;
     int32_t x = x0;
     while (x < x1 && (x & 7) != 0) n += Ink(im, x++, y);
-    for (; x + 8 <= x1; x += 8) n += __builtin_popcount(row[x >> 3]);
+    for (; x + 64 <= x1; x += 64) {
+        uint64_t w;
+        std::memcpy(&w, row + (x >> 3), sizeof w);
+        n += Popcount64(w);
+    }
+    for (; x + 8 <= x1; x += 8) n += Popcount64(row[x >> 3]);
     while (x < x1) n += Ink(im, x++, y);
     return n;
 }

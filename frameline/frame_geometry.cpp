@@ -19,12 +19,6 @@ double SegmentAngle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     return y2 < y1 ? a + kPi : a - kPi;
 }
 
-double FitAt(int32_t n, double sumV, double sumMid, double sumVV, double sumVMid, double v) {
-    const double d = sumV * sumV - n * sumVV;
-    if (std::fabs(d) > 1e-8) return ((sumV * sumMid - n * sumVMid) * v + (sumV * sumVMid - sumVV * sumMid)) / d;
-    return n == 0 ? sumMid : sumMid / n;
-}
-
 int32_t TruncToInt(double value) {
     if (!(value == value)) return 0;
     if (value >= 2147483647.0) return INT32_MAX;

@@ -95,10 +95,23 @@ inline constexpr double kDeg1_5 = 0.02617993877916667;
 // for a left-to-right horizontal line, near -pi/2 for a top-to-bottom one.
 double SegmentAngle(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
-// Least-squares line mid = a + b * v through the accumulated points,
-// evaluated at v; the mean (or the plain sum when n is 0) when the points
-// do not fix a slope.
-double FitAt(int32_t n, double sumV, double sumMid, double sumVV, double sumVMid, double v);
+// Least-squares line mid = a + b * v through the accumulated points; the
+// mean (or the plain sum when n is 0) when the points do not fix a slope.
+// The terms are worked out once for a line that is evaluated often.
+struct LineFit {
+    double p = 0, q = 0, d = 0, flat = 0;
+    bool sloped = false;
+    LineFit(int32_t n, double sumV, double sumMid, double sumVV, double sumVMid)
+        : p(sumV * sumMid - n * sumVMid), q(sumV * sumVMid - sumVV * sumMid),
+          d(sumV * sumV - n * sumVV), flat(n == 0 ? sumMid : sumMid / n),
+          sloped(d > 1e-8 || d < -1e-8) {}
+    double At(double v) const { return sloped ? (p * v + q) / d : flat; }
+};
+
+inline double FitAt(int32_t n, double sumV, double sumMid, double sumVV, double sumVMid,
+                    double v) {
+    return LineFit(n, sumV, sumMid, sumVV, sumVMid).At(v);
+}
 
 // Truncation toward zero into int32, clamped (NaN gives 0): positions come
 // from fits and may be extrapolated far off the page on degenerate input.
@@ -158,10 +171,10 @@ struct ScanBand {
     GrowArray<RunNode> nodes;          // the node pool: nodes are handed out
                                        // in order and never given back within
                                        // a band, so its free list is its tail
-    GrowArray<uint32_t> visitStamp;    // component search marks
-    uint32_t stamp;
-    GrowArray<int32_t> stack;          // component search stack
+    GrowArray<int32_t> componentOfRun;  // component of every run, once found
+    GrowArray<int32_t> stack;           // component search stack
     GrowArray<RunComponent> components;
+    bool componentsFound;
 
     int32_t RunFirst() const { return direction == kHorizontal ? top : left; }
     int32_t RunLast() const { return direction == kHorizontal ? bottom : right; }
@@ -170,13 +183,50 @@ struct ScanBand {
 void InitBand(ScanBand* band);
 void ReleaseBand(ScanBand* band);
 
+// One run of a scan line as it is read: first and last pixel.
+struct BandRun {
+    int32_t start, end;
+};
+
+// Working storage of the band scan, kept from one band to the next.
+struct BandScratch {
+    GrowArray<uint64_t> words{0, 0, 0, 0, nullptr};  // the band's scan lines as bits
+    GrowArray<BandRun> runs{0, 0, 0, 0, nullptr};    // the runs of one scan line
+    GrowArray<uint8_t> bytes{0, 0, 0, 0, nullptr};
+    void Release() {
+        words.RemoveAll();
+        runs.RemoveAll();
+        bytes.RemoveAll();
+    }
+};
+
 // Builds the run graph of the inclusive band rectangle of a 1-bit image.
 // Returns 0, -1 (memory), -2 (depth other than 1) or -3 (band outside the
 // image or inverted).  The band is released first.  plainReading walks
 // every pixel of every scan line; otherwise the band is read word by word
 // (columns through a transposed copy), which finds exactly the same runs.
+// Without scratch the call uses storage of its own.
 int32_t BuildBandGraph(const RasterImage& image, int32_t direction, int32_t left, int32_t top,
-                       int32_t right, int32_t bottom, ScanBand* band, bool plainReading = false);
+                       int32_t right, int32_t bottom, ScanBand* band, bool plainReading = false,
+                       BandScratch* scratch = nullptr);
+
+// Appends one record, growing the array as Append does; false when out
+// of memory.  Chains, candidates and components are appended by the
+// thousand, one at a time.
+template <typename T>
+inline bool PushBack(GrowArray<T>& a, const T& value) {
+    if (a.count == a.capacity && !a.Reserve(a.count + 1)) return false;
+    a.items[a.count++] = value;
+    return true;
+}
+
+// Number of set bits.
+inline int32_t Popcount64(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int32_t>((x * 0x0101010101010101ULL) >> 56);
+}
 
 // ---------------------------------------------------------------------------
 // Chains and candidates
@@ -205,12 +255,14 @@ struct RuleCandidate {
     double sumV, sumMid, sumVV, sumVMid;
 };
 
-inline double FitAt(const RunChain& c, double v) {
-    return FitAt(c.fitCount, c.sumV, c.sumMid, c.sumVV, c.sumVMid, v);
+inline LineFit FitOf(const RunChain& c) {
+    return LineFit(c.fitCount, c.sumV, c.sumMid, c.sumVV, c.sumVMid);
 }
-inline double FitAt(const RuleCandidate& c, double v) {
-    return FitAt(c.fitCount, c.sumV, c.sumMid, c.sumVV, c.sumVMid, v);
+inline LineFit FitOf(const RuleCandidate& c) {
+    return LineFit(c.fitCount, c.sumV, c.sumMid, c.sumVV, c.sumVMid);
 }
+inline double FitAt(const RunChain& c, double v) { return FitOf(c).At(v); }
+inline double FitAt(const RuleCandidate& c, double v) { return FitOf(c).At(v); }
 
 // Coordinates of a segment along its own direction (x for horizontal
 // segments, y for vertical ones) and across it.
@@ -313,20 +365,33 @@ public:
 private:
     RasterImage* image_ = nullptr;
     int32_t firstCandidateOfBand_ = 0;
+    BandScratch scan_;
+    struct ChainRun {
+        int32_t node, v, s, e;
+    };
+    GrowArray<ChainRun> chainRuns_{0, 0, 1024, 1024, nullptr};  // runs of the chain being fitted
     // Scratch reused across bands.
     GrowArray<uint8_t> visited_{0, 0, 4096, 4096, nullptr};
     GrowArray<int32_t> bucketFirst_{0, 0, 1024, 1024, nullptr};  // heads by vFirst
     GrowArray<int32_t> bucketLast_{0, 0, 1024, 1024, nullptr};   // heads by vLast
     GrowArray<int32_t> bucketLength_{0, 0, 1024, 1024, nullptr}; // heads by length
-    GrowArray<int32_t> linkFirst_{0, 0, 1024, 1024, nullptr};    // per chain of the band
-    GrowArray<int32_t> linkLast_{0, 0, 1024, 1024, nullptr};
+    // Per chain of the band: the next chain of its bucket, and the chain's
+    // centre at the end the bucket is keyed by, so that a search touches
+    // only the chains that lie near the line.
+    struct BucketLink {
+        int32_t next;
+        int32_t mid;
+    };
+    GrowArray<BucketLink> linkFirst_{0, 0, 1024, 1024, nullptr};
+    GrowArray<BucketLink> linkLast_{0, 0, 1024, 1024, nullptr};
     GrowArray<int32_t> linkLength_{0, 0, 1024, 1024, nullptr};
     GrowArray<int32_t> frontA_{0, 0, 256, 256, nullptr};  // runs of one scan line
     GrowArray<int32_t> frontB_{0, 0, 256, 256, nullptr};
 
     int32_t StoreChain(int32_t firstRun, int32_t lastRun, int32_t runCount);
     int32_t FindCandidateOfList(int32_t chain) const;
-    int32_t WalkComponent(zs::frameline::ScanBand& band, int32_t seed, RunComponent* result);
+    void WalkComponent(zs::frameline::ScanBand& band, int32_t seed, int32_t label,
+                       RunComponent* result);
     bool IsFree(int32_t chain) const {
         return chains[chain].prevChain == -1 && chains[chain].nextChain == -1;
     }

@@ -33,7 +33,9 @@ void LineFinder::Reset() {
     linkLast_.RemoveAll();
     linkLength_.RemoveAll();
     frontA_.RemoveAll();
+    scan_.Release();
     frontB_.RemoveAll();
+    chainRuns_.RemoveAll();
     for (int32_t i = 0; i < kSizeBins; ++i) extentAlongScan[i] = extentAlongRun[i] = 0;
     sizeAlongScan = 0;
     sizeAlongRun = 0;
@@ -49,7 +51,7 @@ int32_t LineFinder::ScanBand(int32_t bandLeft, int32_t bandTop, int32_t bandRigh
     InitBand(&fresh);
     if (bands.Append(fresh) < 0) return -1;
     return BuildBandGraph(*image_, direction, bandLeft, bandTop, bandRight, bandBottom,
-                          &bands[bands.count - 1]);
+                          &bands[bands.count - 1], false, &scan_);
 }
 
 int32_t LineFinder::Run(RasterImage* image, int32_t areaLeft, int32_t areaTop,
@@ -93,6 +95,7 @@ int32_t LineFinder::Run(RasterImage* image, int32_t areaLeft, int32_t areaTop,
             return -1;
         firstChainOfBand = chains.count;
     }
+    scan_.Release();
     SelectSegments(std::max(sizeAlongScan, sizeAlongRun) + 5, 0.8, config.maxThickness);
     return 0;
 }

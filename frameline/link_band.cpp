@@ -72,9 +72,9 @@ int32_t LineFinder::LinkBand() {
         const int32_t bf = ch.vFirst - band.minScan;
         const int32_t bl = ch.vLast - band.minScan;
         const int32_t len = ch.vLast - ch.vFirst + 1;
-        linkFirst_[i] = bucketFirst_[bf];
+        linkFirst_[i] = BucketLink{bucketFirst_[bf], ch.midFirst};
         bucketFirst_[bf] = c;
-        linkLast_[i] = bucketLast_[bl];
+        linkLast_[i] = BucketLink{bucketLast_[bl], ch.midLast};
         bucketLast_[bl] = c;
         linkLength_[i] = bucketLength_[len];
         bucketLength_[len] = c;
@@ -84,7 +84,7 @@ int32_t LineFinder::LinkBand() {
         for (int32_t c = bucketLength_[len]; c >= 0; c = linkLength_[c - first]) {
             if (!IsFree(c) || chains[c].fitCount < chains[c].runCount / 2) continue;
             // Out of room for candidates: keep the ones made so far.
-            if (candidates.Append(CandidateFromChain(chains[c], c)) < 0) return -1;
+            if (!PushBack(candidates, CandidateFromChain(chains[c], c))) return -1;
             const int32_t l = candidates.count - 1;
             while (ExtendForward(l) == 0) {
             }
@@ -131,13 +131,16 @@ int32_t LineFinder::ExtendForward(int32_t li) {
     const int32_t first = firstChainOfBand;
     const RuleCandidate& l = candidates[li];
     const int32_t w = SearchWindow(l);
+    const LineFit fit = FitOf(l);
     BestThree best;
     for (int32_t s = l.vEnd + 1;
          s < l.vEnd + w && s - band.minScan < band.scanCount && !(best.cost[2] < s - l.vEnd); ++s) {
-        for (int32_t c = bucketFirst_[s - band.minScan]; c >= 0; c = linkFirst_[c - first]) {
-            if (!IsFree(c)) continue;
-            const RunChain& ch = chains[c];
-            if (std::fabs(ch.midFirst - FitAt(l, ch.vFirst)) < kMaxMidOffset)
+        const int32_t head = bucketFirst_[s - band.minScan];
+        if (head < 0) continue;
+        // Every chain of this bucket starts at s.
+        const double at = fit.At(s);
+        for (int32_t c = head; c >= 0; c = linkFirst_[c - first].next) {
+            if (std::fabs(linkFirst_[c - first].mid - at) < kMaxMidOffset && IsFree(c))
                 best.Insert(JoinCost(li, c, best.cost[2]), c);
         }
     }
@@ -164,13 +167,16 @@ int32_t LineFinder::ExtendBackward(int32_t li) {
     const int32_t first = firstChainOfBand;
     const RuleCandidate& l = candidates[li];
     const int32_t w = sizeAlongScan > 0 ? sizeAlongScan : SearchWindow(l);
+    const LineFit fit = FitOf(l);
     BestThree best;
     for (int32_t s = l.vStart - 1;
          s >= l.vStart - w && s >= band.minScan && !(best.cost[2] < l.vStart - s); --s) {
-        for (int32_t c = bucketLast_[s - band.minScan]; c >= 0; c = linkLast_[c - first]) {
-            if (!IsFree(c)) continue;
-            const RunChain& ch = chains[c];
-            if (std::fabs(ch.midLast - FitAt(l, ch.vLast)) < kMaxMidOffset)
+        const int32_t head = bucketLast_[s - band.minScan];
+        if (head < 0) continue;
+        // Every chain of this bucket ends at s.
+        const double at = fit.At(s);
+        for (int32_t c = head; c >= 0; c = linkLast_[c - first].next) {
+            if (std::fabs(linkLast_[c - first].mid - at) < kMaxMidOffset && IsFree(c))
                 best.Insert(JoinCost(li, c, best.cost[2]), c);
         }
     }
@@ -217,6 +223,7 @@ double LineFinder::JoinCost(int32_t li, int32_t c, double bound) {
     // Walk T's runs from its end nearer to L, so that a poor join is
     // given up after few runs.
     const double limit = bound * n;
+    const LineFit fit = FitOf(l);
     double sum = 0.0;
     int32_t used = 0;
     int32_t ch = before ? t.lastChain : t.firstChain;
@@ -228,7 +235,7 @@ double LineFinder::JoinCost(int32_t li, int32_t c, double bound) {
             const RunNode& run = nodes[r];
             if (!run.Excluded()) {
                 const int32_t m = (run.coreStart + run.coreEnd) / 2;
-                const double d = m - FitAt(l, run.Scan());
+                const double d = m - fit.At(run.Scan());
                 sum += d * d;
                 ++used;
                 if (sum > limit) return kNoCost;
@@ -260,10 +267,11 @@ void LineFinder::GapSupport(int32_t li, int32_t c, int32_t* count, int32_t* wide
     const zs::frameline::ScanBand& band = bands[bandIndex];
     const RunNode* nodes = band.nodes.items;
     const int32_t tol = std::min(TruncToInt(l.thickness), 4);
+    const LineFit fit = FitOf(l);
     for (int32_t s = from; s <= to; ++s) {
         const int32_t k = s - band.firstScan;
         if (k < 0 || k >= band.scanCount) continue;
-        const double p = FitAt(l, s);
+        const double p = fit.At(s);
         for (int32_t r = band.heads[k]; r >= 0; r = nodes[r].next) {
             if (nodes[r].coreEnd < p - tol) continue;
             if (nodes[r].coreStart > p + tol) break;

@@ -20,7 +20,6 @@ constexpr int32_t kLongCrossingRun = 100;  // pixels: a stroke, not a line piece
 constexpr double kDefaultThickness = 3.0;  // pixels, when every run is thick
 constexpr double kThickLine = 8.0;         // pixels: measured across when slanted
 
-inline int32_t RunLength(const RunNode& r) { return r.coreEnd - r.coreStart + 1; }
 }  // namespace
 
 int32_t LineFinder::StoreChain(int32_t firstRun, int32_t lastRun, int32_t runCount) {
@@ -30,7 +29,7 @@ int32_t LineFinder::StoreChain(int32_t firstRun, int32_t lastRun, int32_t runCou
     c.prevChain = -1;
     c.nextChain = -1;
     c.runCount = runCount;
-    return chains.Append(c) < 0 ? -1 : 0;
+    return PushBack(chains, c) ? 0 : -1;
 }
 
 int32_t LineFinder::BuildRunChains() {
@@ -73,12 +72,16 @@ int32_t LineFinder::FitChain(int32_t chainIndex) {
     RunChain& ch = chains[chainIndex];
     RunNode* nodes = bands[BandOfChain(chainIndex)].nodes.items;
     const int32_t n = ch.runCount;
+    if (chainRuns_.SetSize(n) < 0) return -1;
+    ChainRun* runs = chainRuns_.items;
 
     // Provisional thickness from the runs that can be line pieces at all.
     double lenSum = 0.0;
     int32_t lenCount = 0;
     for (int32_t i = 0, r = ch.firstRun; i < n; ++i, r = nodes[r].nextFirst) {
-        const int32_t len = RunLength(nodes[r]);
+        const RunNode& run = nodes[r];
+        runs[i] = ChainRun{r, run.Scan(), run.coreStart, run.coreEnd};
+        const int32_t len = run.coreEnd - run.coreStart + 1;
         if (len < config.maxThickness) {
             lenSum += len;
             ++lenCount;
@@ -89,19 +92,18 @@ int32_t LineFinder::FitChain(int32_t chainIndex) {
     // Fit the interior runs that are not much thicker than that.
     int32_t fitN = 0;
     double sv = 0, svv = 0, ss = 0, se = 0, svs = 0, sve = 0, slen = 0;
-    int32_t r = nodes[ch.firstRun].nextFirst;
-    for (int32_t i = 1; i < n - 1; ++i, r = nodes[r].nextFirst) {
-        const RunNode& run = nodes[r];
-        const int32_t len = RunLength(run);
+    for (int32_t i = 1; i < n - 1; ++i) {
+        const ChainRun& run = runs[i];
+        const int32_t len = run.e - run.s + 1;
         if (len > 2.0 * t0) continue;
-        const double v = run.Scan();
+        const double v = run.v;
         ++fitN;
         sv += v;
         svv += v * v;
-        ss += run.coreStart;
-        se += run.coreEnd;
-        svs += v * run.coreStart;
-        sve += v * run.coreEnd;
+        ss += run.s;
+        se += run.e;
+        svs += v * run.s;
+        sve += v * run.e;
         slen += len;
     }
     ch.fitCount = fitN;
@@ -109,10 +111,11 @@ int32_t LineFinder::FitChain(int32_t chainIndex) {
     ch.sumVV = svv;
     ch.sumMid = (ss + se) * 0.5;
     ch.sumVMid = (svs + sve) * 0.5;
-    ch.vFirst = nodes[ch.firstRun].Scan();
-    ch.vLast = nodes[ch.lastRun].Scan();
-    ch.midFirst = TruncToInt(FitAt(ch, ch.vFirst));
-    ch.midLast = TruncToInt(FitAt(ch, ch.vLast));
+    ch.vFirst = runs[0].v;
+    ch.vLast = runs[n - 1].v;
+    const LineFit fit = FitOf(ch);
+    ch.midFirst = TruncToInt(fit.At(ch.vFirst));
+    ch.midLast = TruncToInt(fit.At(ch.vLast));
     const double t1 = fitN > 0 ? slen / fitN : t0;
 
     // The chain's ends are where it meets something; keep them out.
@@ -125,24 +128,23 @@ int32_t LineFinder::FitChain(int32_t chainIndex) {
     const double mw = fitN > 0 ? (ch.sumMid - ch.sumV) / fitN : 0.0;
     int32_t k = 0;
     double saa = 0, sbb = 0, sab = 0, slen2 = 0, deviation = 0;
-    r = nodes[ch.firstRun].nextFirst;
-    for (int32_t i = 1; i < n - 1; ++i, r = nodes[r].nextFirst) {
-        RunNode& run = nodes[r];
-        const int32_t len = RunLength(run);
+    for (int32_t i = 1; i < n - 1; ++i) {
+        const ChainRun& run = runs[i];
+        const int32_t len = run.e - run.s + 1;
         if (len > 1.5 * t1) {
-            run.scan |= kExcludedMark;  // something crosses or touches the line here
+            nodes[run.node].scan |= kExcludedMark;  // something crosses or touches the line here
             continue;
         }
         ++k;
-        const int32_t v = run.Scan();
-        const int32_t m = (run.coreStart + run.coreEnd) / 2;
+        const int32_t v = run.v;
+        const int32_t m = (run.s + run.e) / 2;
         const double a = (m + v) - mu;
         const double b = (m - v) - mw;
         saa += a * a;
         sbb += b * b;
         sab += a * b;
         slen2 += len;
-        if (n < 50) deviation += std::fabs(m - FitAt(ch, v));
+        if (n < 50) deviation += std::fabs(m - fit.At(v));
     }
     if (1.5 * k < deviation) {
         ch.prevChain = -2;  // too wavy for a piece of ruling line

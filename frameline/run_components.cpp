@@ -6,7 +6,7 @@
 // apart two pieces of one line may lie.  It is read from the extents of the
 // connected components of the first bands: the most frequent extents
 // above 15 pixels are taken as the width and height of a character.
-#include <cstring>
+#include <algorithm>
 
 #include "frameline/frameline.h"
 
@@ -55,24 +55,24 @@ int32_t SumAround(const int32_t* h, int32_t s) {
 }
 }  // namespace
 
-int32_t LineFinder::WalkComponent(zs::frameline::ScanBand& band, int32_t seed,
-                                  RunComponent* result) {
+void LineFinder::WalkComponent(zs::frameline::ScanBand& band, int32_t seed, int32_t label,
+                               RunComponent* result) {
     const RunNode* nodes = band.nodes.items;
-    uint32_t* mark = band.visitStamp.items;
+    int32_t* mark = band.componentOfRun.items;
     int32_t* stack = band.stack.items;
     const RunNode& s = nodes[seed];
     *result = RunComponent{seed, 0, s.Scan(), s.coreStart, s.Scan(), s.coreEnd};
     int32_t top = 0;
     stack[top++] = seed;
-    mark[seed] = band.stamp;
+    mark[seed] = label;
     while (top > 0) {
         const RunNode& r = nodes[stack[--top]];
         for (int32_t side = 0; side < 2; ++side) {
             int32_t o = side == 0 ? r.prevFirst : r.nextFirst;
             const int32_t count = side == 0 ? r.prevCount : r.nextCount;
             for (int32_t i = 0; i < count && o >= 0; ++i, o = nodes[o].next) {
-                if (mark[o] == band.stamp) continue;
-                mark[o] = band.stamp;
+                if (mark[o] >= 0) continue;
+                mark[o] = label;
                 stack[top++] = o;
                 const RunNode& q = nodes[o];
                 result->pixelCount += q.end - q.start + 1;
@@ -83,53 +83,47 @@ int32_t LineFinder::WalkComponent(zs::frameline::ScanBand& band, int32_t seed,
             }
         }
     }
-    return 0;
 }
 
-namespace {
-// A fresh mark for a component search over the whole band.
-bool PrepareSearch(ScanBand& band) {
-    const int32_t n = band.nodes.count;
-    if (band.visitStamp.count != n) {
-        if (band.visitStamp.SetSize(n) < 0) return false;
-        std::memset(band.visitStamp.items, 0, static_cast<std::size_t>(n) * sizeof(uint32_t));
-        band.stamp = 0;
-    }
-    if (band.stack.count != n && band.stack.SetSize(n) < 0) return false;
-    if (++band.stamp == 0) {
-        std::memset(band.visitStamp.items, 0, static_cast<std::size_t>(n) * sizeof(uint32_t));
-        band.stamp = 1;
-    }
-    return true;
-}
-}  // namespace
-
+// The components are found once per band, each seeded by its first run
+// in pool order, and every run keeps the index of its own: the component
+// of any run is then its component's record with that run as the seed.
 int32_t LineFinder::BuildComponents(zs::frameline::ScanBand& band) {
+    if (band.componentsFound) return 0;
     band.components.count = 0;
-    if (band.nodes.count == 0 || !PrepareSearch(band)) return -1;
-    for (int32_t r = 0; r < band.nodes.count; ++r) {
-        if (band.visitStamp[r] == band.stamp) continue;
+    const int32_t n = band.nodes.count;
+    if (n == 0) return -1;
+    if (band.componentOfRun.SetSize(n) < 0 || band.stack.SetSize(n) < 0) return -1;
+    std::fill(band.componentOfRun.begin(), band.componentOfRun.end(), -1);
+    for (int32_t r = 0; r < n; ++r) {
+        if (band.componentOfRun[r] >= 0) continue;
         RunComponent c;
-        WalkComponent(band, r, &c);
-        if (band.components.Append(c) < 0) return -1;
+        WalkComponent(band, r, band.components.count, &c);
+        if (!PushBack(band.components, c)) return -1;
     }
+    band.stack.RemoveAll();
+    band.componentsFound = true;
     return 0;
 }
 
 int32_t LineFinder::ComponentOf(zs::frameline::ScanBand& band, int32_t run,
                                 RunComponent* result) {
-    if (run < 0 || run >= band.nodes.count || !PrepareSearch(band)) return -1;
-    return WalkComponent(band, run, result);
+    if (run < 0 || run >= band.nodes.count || BuildComponents(band) != 0) return -1;
+    const RunComponent& c = band.components[band.componentOfRun[run]];
+    const RunNode& seed = band.nodes[c.seed];
+    const RunNode& own = band.nodes[run];
+    *result = c;
+    result->seed = run;
+    // Every run's ink but the seed's own.
+    result->pixelCount = c.pixelCount + (seed.end - seed.start) - (own.end - own.start);
+    return 0;
 }
 
 int32_t LineFinder::UpdateSizeEstimate(bool lastBand) {
     zs::frameline::ScanBand& band = bands[bandIndex];
     // A band without runs adds nothing; only a failed allocation stops.
     if (band.nodes.count > 0) {
-        if (BuildComponents(band) != 0) {
-            band.components.RemoveAll();
-            return -1;
-        }
+        if (BuildComponents(band) != 0) return -1;
         for (const RunComponent& c : band.components) {
             const int32_t d1 = c.maxScan - c.minScan;
             const int32_t d2 = c.maxCoreEnd - c.minCoreStart;
@@ -137,7 +131,6 @@ int32_t LineFinder::UpdateSizeEstimate(bool lastBand) {
             if (d1 > kSmallestSize) ++extentAlongScan[d1];
             if (d2 > kSmallestSize) ++extentAlongRun[d2];
         }
-        band.components.RemoveAll();
     }
     const Peaks p1 = FindPeaks(extentAlongScan);
     const Peaks p2 = FindPeaks(extentAlongRun);

@@ -23,7 +23,7 @@ void InitBand(ScanBand* band) {
     std::memset(static_cast<void*>(band), 0, sizeof(ScanBand));
     band->heads.Init(256, 256);
     band->nodes.Init(kNodePoolStep, kNodePoolStep);
-    band->visitStamp.Init(kNodePoolStep, kNodePoolStep);
+    band->componentOfRun.Init(kNodePoolStep, kNodePoolStep);
     band->stack.Init(kNodePoolStep, kNodePoolStep);
     band->components.Init(1000, 1000);
     band->minScan = kNoMinScan;
@@ -32,16 +32,12 @@ void InitBand(ScanBand* band) {
 void ReleaseBand(ScanBand* band) {
     band->heads.RemoveAll();
     band->nodes.RemoveAll();
-    band->visitStamp.RemoveAll();
+    band->componentOfRun.RemoveAll();
     band->stack.RemoveAll();
     band->components.RemoveAll();
 }
 
 namespace {
-
-struct RawRun {
-    int32_t start, end;
-};
 
 inline bool Pixel(const RasterImage& image, int32_t x, int32_t y) {
     return PixelAt(image.rows[y], x);
@@ -55,7 +51,7 @@ inline bool ScanPixel(const RasterImage& image, int32_t direction, int32_t e, in
 // Runs of scan line e between first and last along the run axis, pixel by
 // pixel.
 int32_t PlainRuns(const RasterImage& image, int32_t direction, int32_t e, int32_t first,
-                  int32_t last, RawRun* out) {
+                  int32_t last, BandRun* out) {
     int32_t n = 0;
     int32_t p = first;
     while (p <= last) {
@@ -65,14 +61,14 @@ int32_t PlainRuns(const RasterImage& image, int32_t direction, int32_t e, int32_
         }
         const int32_t s = p;
         while (p <= last && ScanPixel(image, direction, e, p)) ++p;
-        out[n++] = RawRun{s, p - 1};
+        out[n++] = BandRun{s, p - 1};
     }
     return n;
 }
 
 // Runs of an MSB-first bit string of nbits pixels whose bits past the end
 // are clear; positions are offset by base.
-int32_t WordRuns(const uint64_t* w, int32_t nbits, int32_t base, RawRun* out) {
+int32_t WordRuns(const uint64_t* w, int32_t nbits, int32_t base, BandRun* out) {
     int32_t n = 0;
     int32_t pos = 0;
     const int32_t words = (nbits + 63) >> 6;
@@ -101,8 +97,20 @@ int32_t WordRuns(const uint64_t* w, int32_t nbits, int32_t base, RawRun* out) {
             cur = ~w[k];
         }
         if (end > nbits) end = nbits;
-        out[n++] = RawRun{base + pos, base + end - 1};
+        out[n++] = BandRun{base + pos, base + end - 1};
         pos = end;
+    }
+    return n;
+}
+
+// Number of runs in an MSB-first bit string: the set bits whose left
+// neighbour is clear.
+int32_t CountRuns(const uint64_t* w, int32_t words) {
+    int32_t n = 0;
+    uint64_t carry = 0;
+    for (int32_t k = 0; k < words; ++k) {
+        n += Popcount64(w[k] & ~((w[k] >> 1) | (carry << 63)));
+        carry = w[k] & 1u;
     }
     return n;
 }
@@ -121,18 +129,12 @@ inline uint64_t Transpose8(uint64_t x) {
 }
 
 // The columns of the band as MSB-first words, column c (counted from the
-// band's first byte column) at words[c * wordsPerColumn].
-bool TransposeBand(const RasterImage& image, int32_t left, int32_t top, int32_t right,
-                   int32_t bottom, GrowArray<uint64_t>* words, int32_t* wordsPerColumn) {
+// band's first byte column) at out[c * wpc].  Pixels of the first and
+// last byte column that lie outside the band belong to columns never read.
+void TransposeBand(const RasterImage& image, int32_t left, int32_t top, int32_t right,
+                   int32_t bottom, int32_t wpc, uint64_t* out) {
     const int32_t rowsInBand = bottom - top + 1;
-    const int32_t wpc = (rowsInBand + 63) / 64;
     const int32_t bx0 = left >> 3, bx1 = right >> 3;
-    const int32_t byteColumns = bx1 - bx0 + 1;
-    const int64_t total = static_cast<int64_t>(byteColumns) * 8 * wpc;
-    if (total > INT32_MAX || words->SetSize(static_cast<int32_t>(total)) < 0) return false;
-    std::memset(words->items, 0, static_cast<std::size_t>(total) * sizeof(uint64_t));
-    *wordsPerColumn = wpc;
-    uint64_t* out = words->items;
     for (int32_t r0 = 0; r0 < rowsInBand; r0 += 8) {
         const uint8_t* rowPtr[8];
         for (int32_t i = 0; i < 8; ++i)
@@ -152,17 +154,23 @@ bool TransposeBand(const RasterImage& image, int32_t left, int32_t top, int32_t 
             }
         }
     }
-    // Pixels left of the band in its first byte column, or right of it in
-    // the last, belong to columns that are never read.
-    return true;
+}
+
+// Eight bytes as one word, the first byte (the leftmost pixels) high.
+inline uint64_t LoadHighFirst(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
 }
 
 // Row y between left and right as MSB-first words with clear bits past
-// the end.
-void RowWords(const RasterImage& image, int32_t y, int32_t left, int32_t right, uint8_t* bytes,
-              uint64_t* w) {
+// the end.  bytes holds at least wpc * 8 + 9 bytes.
+void RowWords(const RasterImage& image, int32_t y, int32_t left, int32_t right, int32_t wpc,
+              uint8_t* bytes, uint64_t* w) {
     const int32_t nbits = right - left + 1;
-    const int32_t wpc = (nbits + 63) / 64;
     const int32_t b0 = left >> 3, b1 = right >> 3;
     const int32_t nbytes = b1 - b0 + 1;
     std::memcpy(bytes, image.rows[y] + b0, static_cast<std::size_t>(nbytes));
@@ -170,8 +178,7 @@ void RowWords(const RasterImage& image, int32_t y, int32_t left, int32_t right, 
     const int32_t sh = left & 7;
     for (int32_t k = 0; k < wpc; ++k) {
         const uint8_t* p = bytes + 8 * k;
-        uint64_t v = 0;
-        for (int32_t i = 0; i < 8; ++i) v = (v << 8) | p[i];
+        uint64_t v = LoadHighFirst(p);
         if (sh != 0) v = (v << sh) | (p[8] >> (8 - sh));
         w[k] = v;
     }
@@ -192,13 +199,15 @@ void ExtendAcrossBorder(const RasterImage& image, int32_t direction, int32_t e,
 }
 
 // The overlap links of scan line k towards its next (or previous)
-// neighbour, by one sweep over both sorted lists.
+// neighbour, by one sweep over both sorted lists.  Without runs on the
+// neighbour the links keep the counts 0 and firsts -1 they were stored
+// with.
 void ComputeLinks(ScanBand* band, int32_t k, bool towardNext) {
     if (k < 0 || k >= band->scanCount || band->heads[k] < 0) return;
-    RunNode* nodes = band->nodes.items;
     const int32_t nk = towardNext ? k + 1 : k - 1;
-    int32_t b = -1;
-    if (nk >= 0 && nk < band->scanCount && band->heads[nk] >= 0) b = band->heads[nk];
+    if (nk < 0 || nk >= band->scanCount || band->heads[nk] < 0) return;
+    RunNode* nodes = band->nodes.items;
+    int32_t b = band->heads[nk];
     for (int32_t a = band->heads[k]; a >= 0; a = nodes[a].next) {
         RunNode& ra = nodes[a];
         while (b >= 0 && nodes[b].coreEnd < ra.coreStart) b = nodes[b].next;
@@ -224,7 +233,7 @@ void ComputeLinks(ScanBand* band, int32_t k, bool towardNext) {
 }
 
 // Stores the runs of scan line e and links them to their neighbours.
-bool StoreRuns(const RasterImage& image, ScanBand* band, int32_t e, const RawRun* runs,
+bool StoreRuns(const RasterImage& image, ScanBand* band, int32_t e, const BandRun* runs,
                int32_t n) {
     const int32_t k = e - band->firstScan;
     if (n == 0) {
@@ -263,10 +272,37 @@ bool StoreRuns(const RasterImage& image, ScanBand* band, int32_t e, const RawRun
     return true;
 }
 
+// The band's scan lines as bit strings, scan line k at words[k * wpc], or
+// null when out of memory.
+uint64_t* BandBits(const RasterImage& image, const ScanBand& band, int32_t wpc,
+                   BandScratch* scratch) {
+    const bool horizontal = band.direction == kHorizontal;
+    // Columns are transposed in whole bytes, so the matrix starts at the
+    // band's first byte column.
+    const int64_t lines =
+        horizontal ? static_cast<int64_t>((band.right >> 3) - (band.left >> 3) + 1) * 8
+                   : band.scanCount;
+    const int64_t total = lines * wpc;
+    if (total > INT32_MAX || scratch->words.SetSize(static_cast<int32_t>(total)) < 0)
+        return nullptr;
+    uint64_t* words = scratch->words.items;
+    if (horizontal) {
+        std::memset(words, 0, static_cast<std::size_t>(total) * sizeof(uint64_t));
+        TransposeBand(image, band.left, band.top, band.right, band.bottom, wpc, words);
+        return words + static_cast<int64_t>(band.left & 7) * wpc;
+    }
+    if (scratch->bytes.SetSize(wpc * 8 + 9) < 0) return nullptr;
+    for (int32_t k = 0; k < band.scanCount; ++k)
+        RowWords(image, band.top + k, band.left, band.right, wpc, scratch->bytes.items,
+                 words + static_cast<int64_t>(k) * wpc);
+    return words;
+}
+
 }  // namespace
 
 int32_t BuildBandGraph(const RasterImage& image, int32_t direction, int32_t left, int32_t top,
-                       int32_t right, int32_t bottom, ScanBand* band, bool plainReading) {
+                       int32_t right, int32_t bottom, ScanBand* band, bool plainReading,
+                       BandScratch* scratch) {
     ReleaseBand(band);
     InitBand(band);
     band->direction = direction;
@@ -283,41 +319,38 @@ int32_t BuildBandGraph(const RasterImage& image, int32_t direction, int32_t left
     band->scanCount = horizontal ? right - left + 1 : bottom - top + 1;
     const int32_t runFirst = band->RunFirst(), runLast = band->RunLast();
     const int32_t runLength = runLast - runFirst + 1;
-    if (band->heads.SetSize(band->scanCount) < 0 || !band->nodes.Reserve(kNodePoolStep)) return -1;
+    if (band->heads.SetSize(band->scanCount) < 0) return -1;
     for (int32_t k = 0; k < band->scanCount; ++k) band->heads[k] = -2;
 
+    BandScratch own;
+    BandScratch* work = scratch != nullptr ? scratch : &own;
     const int32_t wpc = (runLength + 63) / 64;
-    GrowArray<RawRun> runs{0, 0, 0, 0, nullptr};
-    GrowArray<uint64_t> words{0, 0, 0, 0, nullptr};
-    GrowArray<uint8_t> bytes{0, 0, 0, 0, nullptr};
     int32_t status = 0;
-    if (runs.SetSize(runLength / 2 + 1) < 0) status = -1;
-    int32_t columnWords = 0;
+    uint64_t* bits = nullptr;
+    if (work->runs.SetSize(runLength / 2 + 1) < 0) status = -1;
     if (status == 0 && !plainReading) {
-        if (horizontal) {
-            if (!TransposeBand(image, left, top, right, bottom, &words, &columnWords)) status = -1;
-        } else if (words.SetSize(wpc) < 0 || bytes.SetSize(wpc * 8 + 9) < 0) {
-            status = -1;
-        }
+        bits = BandBits(image, *band, wpc, work);
+        if (bits == nullptr) status = -1;
     }
-    const int32_t firstByteColumn = (left >> 3) << 3;
+    // The pool grows 5000 nodes at a time; when the runs are counted
+    // first it is given its final size at once.
+    int64_t expected = 0;
+    if (bits != nullptr)
+        for (int32_t k = 0; k < band->scanCount; ++k)
+            expected += CountRuns(bits + static_cast<int64_t>(k) * wpc, wpc);
+    int64_t pool = kNodePoolStep;
+    while (pool < expected) pool += kNodePoolStep;
+    if (status == 0 && (pool > INT32_MAX || !band->nodes.Reserve(static_cast<int32_t>(pool))))
+        status = -1;
+    BandRun* runs = work->runs.items;
     for (int32_t k = 0; status == 0 && k < band->scanCount; ++k) {
         const int32_t e = band->firstScan + k;
-        int32_t n;
-        if (plainReading) {
-            n = PlainRuns(image, direction, e, runFirst, runLast, runs.items);
-        } else if (horizontal) {
-            const uint64_t* col = words.items + static_cast<int64_t>(e - firstByteColumn) * columnWords;
-            n = WordRuns(col, runLength, runFirst, runs.items);
-        } else {
-            RowWords(image, e, left, right, bytes.items, words.items);
-            n = WordRuns(words.items, runLength, runFirst, runs.items);
-        }
-        if (!StoreRuns(image, band, e, runs.items, n)) status = -1;
+        const int32_t n =
+            plainReading ? PlainRuns(image, direction, e, runFirst, runLast, runs)
+                         : WordRuns(bits + static_cast<int64_t>(k) * wpc, runLength, runFirst, runs);
+        if (!StoreRuns(image, band, e, runs, n)) status = -1;
     }
-    runs.RemoveAll();
-    words.RemoveAll();
-    bytes.RemoveAll();
+    own.Release();
     return status;
 }
 

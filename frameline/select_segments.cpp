@@ -118,9 +118,10 @@ bool LineFinder::TextAlongLine(int32_t ci) const {
         if (r < 0 || r > last) return false;
         return horizontal ? PixelAt(im.rows[r], v) : PixelAt(im.rows[v], r);
     };
+    const LineFit fit = FitOf(l);
     int32_t empty = 0, crowded = 0;
     for (int32_t v = l.vStart; v <= l.vEnd; ++v) {
-        const int32_t c = std::min(TruncToInt(FitAt(l, v)), last);
+        const int32_t c = std::min(TruncToInt(fit.At(v)), last);
         bool beside = false, on = false;
         const int32_t b0 = TruncToInt(std::max(0.0, c - t - 5)), b1 = TruncToInt(std::max(0.0, c - t - 10));
         for (int32_t r = b0; r > b1 && !beside; --r) beside = ink(v, r);
