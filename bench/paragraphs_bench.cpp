@@ -8,6 +8,7 @@
 // its own paragraph) is measured too.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/core.h"
@@ -121,5 +122,46 @@ void BM_AutoLayoutTwoColumns(benchmark::State& state) {
     state.counters["regions"] = found;
 }
 BENCHMARK(BM_AutoLayoutTwoColumns)->Unit(benchmark::kMillisecond);
+
+// A page of scattered characters that no line took (a scanned form, a
+// map): every one of them is a paragraph of its own, the worst case for
+// the quadratic passes.
+void BM_MergeParaScatteredCharacters(benchmark::State& state) {
+    static Page page(kA4Width, kA4Height);
+    static std::vector<Box> chars;
+    if (chars.empty()) {
+        for (int32_t y = 150; y + 30 < kA4Height; y += 70)
+            for (int32_t x = 150 + (y / 70 % 3) * 20; x + 30 < kA4Width; x += 61) {
+                const Box b{x, y, x + 22, y + 28};
+                page.Glyph(b, x + y);
+                chars.push_back(b);
+            }
+    }
+    int64_t regions = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        zs::LayoutState& st = zs::Layout();
+        st.imageRows = page.rows();
+        st.imageWidth = page.width();
+        st.imageHeight = page.height();
+        zs::ScaleThresholds(300);
+        st.charSizeMin = 10;
+        st.charSizeTypical = 24;
+        st.charSizeMax = 40;
+        const int32_t n = std::min<int32_t>(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(chars.size()));
+        for (int32_t k = 0; k < n; ++k) {
+            const Box& b = chars[static_cast<size_t>(k)];
+            st.lineArray.Append(zs::RegionRecord{zs::Rect{b.left, b.top, b.right, b.bottom}, zs::KindChar});
+        }
+        state.ResumeTiming();
+        if (zs::MergePara() != 1) state.SkipWithError("MergePara failed");
+        regions = zs::Layout().outRegions.count;
+        state.PauseTiming();
+        zs::ReleaseCallStorage();
+        state.ResumeTiming();
+    }
+    state.counters["regions"] = static_cast<double>(regions);
+}
+BENCHMARK(BM_MergeParaScatteredCharacters)->Arg(300)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

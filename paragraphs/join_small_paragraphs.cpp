@@ -65,6 +65,46 @@ int32_t JoinedKind(const Paragraph& p, const Paragraph& q, int32_t side, int32_t
     }
 }
 
+// A quick test before the side is worked out: false only when no rule of
+// JoinedKind can hold, because every rule that could apply limits the gap
+// and Q lies at least that far from P along both axes, or because Q lies
+// on no side where a rule without a limit applies.
+bool MayJoin(const Paragraph& p, const Paragraph& q) {
+    // Separation along each axis; negative when the spans share a pixel,
+    // which is when Q can lie above or below (dx) or beside (dy) P.
+    const int32_t dx = std::max(q.box.left - p.box.right, p.box.left - q.box.right);
+    const int32_t dy = std::max(q.box.top - p.box.bottom, p.box.top - q.box.bottom);
+    int32_t bound;  // the gap must stay below this (pixels)
+    switch (p.kind) {
+        case ParaPicture:
+            if (q.kind != ParaText) return false;
+            bound = std::min(q.box.Width(), q.box.Height());
+            break;
+        case ParaTable:
+            if (q.kind != ParaTable) return false;
+            bound = 2;
+            break;
+        case ParaText:
+            // A line above or below (vertical text beside) joins at any
+            // distance when its size fits.
+            if (q.kind == ParaHText) return dx < 0;
+            if (q.kind == ParaVText) return dy < 0;
+            if (q.kind != ParaText) return false;
+            bound = 2 * std::max(p.box.Width(), p.box.Height());
+            break;
+        case ParaHText:
+            if (q.kind != ParaText && q.kind != ParaHText && q.kind != ParaVText) return false;
+            bound = p.box.Height();
+            break;
+        case ParaVText:
+            if (q.kind != ParaText && q.kind != ParaHText && q.kind != ParaVText) return false;
+            bound = p.box.Width();
+            break;
+        default: return false;
+    }
+    return dx < bound || dy < bound;
+}
+
 }  // namespace
 
 void JoinSmallParagraphs() {
@@ -76,7 +116,7 @@ void JoinSmallParagraphs() {
             for (int32_t j = 0; j < ps.count; ++j) {
                 // P's kind and box change with each join of its turn.
                 if (!TakesPart(ps[i])) break;
-                if (j == i || !TakesPart(ps[j])) continue;
+                if (j == i || !TakesPart(ps[j]) || !MayJoin(ps[i], ps[j])) continue;
                 Paragraph& p = ps[i];
                 Paragraph& q = ps[j];
                 const int32_t side = RelativeSide(p.box, q.box);
