@@ -42,7 +42,7 @@ def test_pip_installs_the_package_offline(tmp_path):
     proc = subprocess.run([py, "-m", "pip", "install", "--no-build-isolation", "--no-deps",
                            "--no-index", str(src)], env=env, capture_output=True, text=True,
                           timeout=900)
-    assert proc.returncode == 0, proc.stdout[-3000:] + proc.stderr[-3000:]
+    assert proc.returncode == 0, (proc.stdout + proc.stderr)[-8000:]
     run = subprocess.run([py, "-c", CHECK], env=env, capture_output=True, text=True,
                          timeout=120, cwd=tmp_path)
     assert run.returncode == 0, run.stderr
