@@ -1,11 +1,13 @@
 // skew_bench.cpp - skew detection and correction on a 300 dpi A4 page
-// (2480 x 3508 pixels) of text turned by 2 degrees: AutoDetect on the
-// bilevel page and on its grey and colour renderings, and AdjustSkew.  One
-// plain pass over the page's bits is timed beside them as a yardstick.
+// (2480 x 3508 pixels) of text turned by 0, 2 or 3 degrees (the argument,
+// in tenths of a degree): AutoDetect on the bilevel page and on its grey
+// and colour renderings, and AdjustSkew.  One plain pass over the page's
+// bits is timed beside them as a yardstick.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -15,10 +17,9 @@
 namespace {
 
 constexpr int32_t kA4W = 2480, kA4H = 3508;
-constexpr double kTurn = 2.0;  // degrees, lines descending to the right
 
 // Paragraphs of text-like rows, 10-point print at 300 dpi, in 150-pixel margins.
-zstest::Page DrawTextPage() {
+zstest::Page DrawTextPage(double degrees) {
     zstest::Page page(kA4W, kA4H);
     std::mt19937 rng(3);
     const int32_t margin = 150, pitch = 48, gw = 22, gh = 30, gap = 6;
@@ -37,16 +38,19 @@ zstest::Page DrawTextPage() {
         }
         y += pitch;
     }
-    return page.Rotated(-kTurn);
+    return page.Rotated(-degrees);  // lines descending to the right
 }
 
-const zstest::Page& A4Page() {
-    static const zstest::Page page = DrawTextPage();
-    return page;
+// The page turned by tenths / 10 degrees, drawn once.
+const zstest::Page& A4Page(int64_t tenths) {
+    static std::map<int64_t, zstest::Page> pages;
+    auto it = pages.find(tenths);
+    if (it == pages.end()) it = pages.emplace(tenths, DrawTextPage(tenths / 10.0)).first;
+    return it->second;
 }
 
 void BM_PagePass(benchmark::State& state) {
-    const zstest::Page& page = A4Page();
+    const zstest::Page& page = A4Page(20);
     const size_t bytes = static_cast<size_t>((kA4W + 7) / 8);
     for (auto _ : state) {
         uint64_t n = 0;
@@ -64,7 +68,7 @@ void BM_PagePass(benchmark::State& state) {
 BENCHMARK(BM_PagePass)->Unit(benchmark::kMillisecond);
 
 void BM_AutoDetectBilevel(benchmark::State& state) {
-    const zstest::Page& page = A4Page();
+    const zstest::Page& page = A4Page(state.range(0));
     SkewParams p{};
     for (auto _ : state) {
         p = SkewParams{};
@@ -76,10 +80,10 @@ void BM_AutoDetectBilevel(benchmark::State& state) {
     }
     state.counters["degrees"] = p.angle;
 }
-BENCHMARK(BM_AutoDetectBilevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoDetectBilevel)->Arg(0)->Arg(20)->Arg(30)->Unit(benchmark::kMillisecond);
 
 void DetectDeep(benchmark::State& state, int32_t depth) {
-    const zstest::Page& page = A4Page();
+    const zstest::Page& page = A4Page(state.range(0));
     int32_t stride = 0;
     const std::vector<uint8_t> buf = depth == 8 ? page.Grey8(&stride) : page.Rgb24(&stride);
     const std::vector<const uint8_t*> rows = zstest::RowPointers(buf, stride, kA4H);
@@ -96,13 +100,14 @@ void DetectDeep(benchmark::State& state, int32_t depth) {
 }
 void BM_AutoDetectGrey(benchmark::State& state) { DetectDeep(state, 8); }
 void BM_AutoDetectColour(benchmark::State& state) { DetectDeep(state, 24); }
-BENCHMARK(BM_AutoDetectGrey)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AutoDetectColour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoDetectGrey)->Arg(0)->Arg(20)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoDetectColour)->Arg(20)->Unit(benchmark::kMillisecond);
 
 void BM_AdjustSkew(benchmark::State& state) {
-    zstest::Page page = A4Page();
+    const double degrees = static_cast<double>(state.range(0)) / 10.0;
+    zstest::Page page = A4Page(state.range(0));
     const zstest::Page original = page;
-    const int32_t shift = static_cast<int32_t>(std::lround(kA4W * std::tan(kTurn * 3.141592653589793 / 180.0)));
+    const int32_t shift = static_cast<int32_t>(std::lround(kA4W * std::tan(degrees * 3.141592653589793 / 180.0)));
     for (auto _ : state) {
         state.PauseTiming();
         page = original;
@@ -111,6 +116,6 @@ void BM_AdjustSkew(benchmark::State& state) {
         benchmark::DoNotOptimize(AdjustSkew(&p));
     }
 }
-BENCHMARK(BM_AdjustSkew)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdjustSkew)->Arg(20)->Arg(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace

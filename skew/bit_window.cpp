@@ -55,11 +55,33 @@ struct BuiltinCount {
 };
 #endif
 
-// The mask, in the byte order of LoadWord, of columns c0 .. c1 - 1 of the
-// 64 columns that start at a byte boundary.
+// Eight bytes as one number, the first byte the most significant, and back.
+inline uint64_t LoadBigEndian(const uint8_t* p) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return __builtin_bswap64(LoadWord(p));
+#else
+    uint64_t v = 0;
+    for (int32_t i = 0; i < 8; ++i) v = (v << 8) | p[i];
+    return v;
+#endif
+}
+
+inline void StoreBigEndian(uint8_t* p, uint64_t v) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    v = __builtin_bswap64(v);
+    std::memcpy(p, &v, sizeof v);
+#else
+    for (int32_t i = 7; i >= 0; --i, v >>= 8) p[i] = static_cast<uint8_t>(v);
+#endif
+}
+
+// The mask, in the byte order of LoadWord, of columns c0 .. c1 - 1
+// (0 <= c0 < c1 <= 64) of the 64 columns that start at a byte boundary.
 uint64_t ColumnMask(int32_t c0, int32_t c1) {
-    uint8_t m[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    for (int32_t c = c0; c < c1; ++c) m[c >> 3] |= kBitMask[c & 7];
+    const uint64_t from = ~0ULL >> c0;
+    const uint64_t to = c1 >= 64 ? 0ULL : ~0ULL >> c1;
+    uint8_t m[8];
+    StoreBigEndian(m, from & ~to);
     return LoadWord(m);
 }
 
@@ -99,6 +121,13 @@ ZS_SKEW_INLINE void ProfileT(const uint8_t* start, int32_t stride,
     }
 }
 
+template <typename Pop>
+ZS_SKEW_INLINE int64_t InkCountT(const uint8_t* bytes, std::size_t words) {
+    int64_t n = 0;
+    for (std::size_t i = 0; i < words; ++i) n += Pop::Count(LoadWord(bytes + 8 * i));
+    return n;
+}
+
 template <typename Piece>
 int32_t BlankInsideSliced(const uint8_t* start, int32_t stride, const Piece* pieces, int32_t n,
                           int32_t count) {
@@ -113,9 +142,13 @@ __attribute__((target("popcnt"))) int32_t BlankInsideNative(const uint8_t* start
     return BlankInsideT<BuiltinCount>(start, stride, pieces, n, count);
 }
 
+__attribute__((target("popcnt"))) int64_t InkCountNative(const uint8_t* bytes, std::size_t words) {
+    return InkCountT<BuiltinCount>(bytes, words);
+}
+
 bool HavePopcount() {
     static const bool have = __builtin_cpu_supports("popcnt");
-    return have;
+    return have && SkewKernelsInUse() == SkewKernels::Best;
 }
 #endif
 
@@ -166,7 +199,13 @@ bool BitWindow::LoadPlain(const uint8_t* const* rows, const Rect& window) {
             std::memcpy(dst, src, static_cast<std::size_t>(outBytes));
         } else {
             const int32_t avail = lastByte - q;  // bytes after src[0] we may read
-            for (int32_t b = 0; b < outBytes; ++b) {
+            int32_t b = 0;
+            // Eight bytes at a time while the ninth, which supplies the low
+            // bits of the eighth, is still inside the window's last byte.
+            for (; b + 8 <= outBytes && b + 8 <= avail; b += 8)
+                StoreBigEndian(dst + b, (LoadBigEndian(src + b) << sh) |
+                                            (static_cast<uint64_t>(src[b + 8]) >> (8 - sh)));
+            for (; b < outBytes; ++b) {
                 const uint32_t hi = src[b];
                 const uint32_t lo = b < avail ? src[b + 1] : 0u;
                 dst[b] = static_cast<uint8_t>((hi << sh) | (lo >> (8 - sh)));
@@ -211,37 +250,56 @@ bool BitWindow::Load(const uint8_t* const* rows, const Rect& window, bool transp
 }
 
 int64_t BitWindow::InkCount() const {
-    int64_t n = 0;
-    for (int32_t y = 0; y < height_; ++y) {
-        const uint8_t* row = bytes_ + static_cast<std::ptrdiff_t>(y) * stride_;
-        for (int32_t b = 0; b + 8 <= stride_; b += 8) n += SlicedCount::Count(LoadWord(row + b));
+    const std::size_t words = static_cast<std::size_t>(stride_ / 8) * static_cast<std::size_t>(height_);
+#if defined(ZS_SKEW_POPCNT_DISPATCH)
+    if (HavePopcount()) return InkCountNative(bytes_, words);
+#endif
+    return InkCountT<SlicedCount>(bytes_, words);
+}
+
+void BitWindow::AddRun(int32_t xs, int32_t xe, int32_t v, int32_t* n) {
+    // The run [xs, xe) reads row i + v; cut it at 64-column loads.
+    while (xs < xe) {
+        const int32_t byte = xs >> 3;
+        const int32_t end = std::min(xe, byte * 8 + 64);
+        pieces_[*n].delta = static_cast<int64_t>(v) * stride_ + byte;
+        pieces_[*n].mask = ColumnMask(xs - byte * 8, end - byte * 8);
+        ++*n;
+        xs = end;
     }
-    return n;
 }
 
 int32_t BitWindow::BuildPieces(int32_t a, int32_t* firstEntry) {
-    ShiftTable(width_, a, shifts_);
-    *firstEntry = width_ > 0 ? shifts_[0] : 0;
+    const int32_t m = a < 0 ? -a : a;
+    *firstEntry = a > 0 ? 0 : m;
     int32_t n = 0;
-    int32_t xs = 0;
-    while (xs < width_) {
-        const int32_t v = shifts_[xs];
-        int32_t xe = xs + 1;
-        while (xe < width_ && shifts_[xe] == v) ++xe;
-        // The run [xs, xe) reads row i + v; cut it at 64-column loads.
-        while (xs < xe) {
-            const int32_t byte = xs >> 3;
-            const int32_t end = std::min(xe, byte * 8 + 64);
-            pieces_[n].delta = static_cast<int64_t>(v) * stride_ + byte;
-            pieces_[n].mask = ColumnMask(xs - byte * 8, end - byte * 8);
-            ++n;
-            xs = end;
+    if (m + 1 > width_) {
+        // Steeper than one step per column: read the table entry by entry.
+        ShiftTable(width_, a, shifts_);
+        for (int32_t xs = 0; xs < width_;) {
+            int32_t xe = xs + 1;
+            while (xe < width_ && shifts_[xe] == shifts_[xs]) ++xe;
+            AddRun(xs, xe, shifts_[xs], &n);
+            xs = xe;
         }
+        return n;
+    }
+    // The table's accumulator passes the width for the j-th time at column
+    // ceil((j * width + 1) / (m + 1)), so its j + 1 runs are known without
+    // forming the table: run j spans up to that column of step j + 1.
+    const int64_t w = width_, steps = m + 1;
+    int32_t xs = 0;
+    for (int32_t j = 0; j <= m; ++j) {
+        const int32_t xe =
+            j == m ? width_ : static_cast<int32_t>(((j + 1) * w + 1 + steps - 1) / steps);
+        AddRun(xs, xe, a > 0 ? j : m - j, &n);
+        xs = xe;
     }
     return n;
 }
 
 void BitWindow::ShearedProfile(int32_t a, int32_t* profile) {
+    if (width_ == 0) return;  // no staircase at all
     int32_t s0 = 0;
     const int32_t pieceCount = BuildPieces(a, &s0);
     const int32_t m = a < 0 ? -a : a;

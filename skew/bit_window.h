@@ -60,6 +60,7 @@ private:
     // The staircase of shift a as word pieces; returns their number and
     // the staircase's first entry s[0].
     int32_t BuildPieces(int32_t a, int32_t* firstEntry);
+    void AddRun(int32_t xs, int32_t xe, int32_t v, int32_t* pieceCount);
     bool LoadPlain(const uint8_t* const* rows, const Rect& window);
     bool Allocate(int32_t width, int32_t height);
 

@@ -20,6 +20,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>  // the 32-byte matching, chosen at run time
+#endif
 #endif
 
 #include "core/memory.h"
@@ -94,30 +97,111 @@ private:
     int32_t stride_ = 0, ox_ = 0, oy_ = 0;
 };
 
-// Sum of |p[i] - q[i]| over n bytes.
-uint64_t RowDifference(const uint8_t* p, const uint8_t* q, int32_t n) {
+// Sum over the block of |P(x, y) - P(x + dx, y + dy)|: the same integer
+// whichever of the three versions below adds it up.
+uint64_t BlockDifferencePlain(const Plane& plane, const Rect& block, int32_t dx, int32_t dy) {
     uint64_t s = 0;
-    int32_t i = 0;
-#if defined(__SSE2__)
-    __m128i acc = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
-        acc = _mm_add_epi64(acc, _mm_sad_epu8(a, b));
+    for (int32_t y = block.top; y < block.bottom; ++y) {
+        const uint8_t* p = plane.At(block.left, y);
+        const uint8_t* q = plane.At(block.left + dx, y + dy);
+        for (int32_t i = 0; i < block.Width(); ++i) s += static_cast<uint64_t>(std::abs(p[i] - q[i]));
     }
-    s = static_cast<uint64_t>(_mm_cvtsi128_si32(acc)) +
-        static_cast<uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(acc, 8)));
-#endif
-    for (; i < n; ++i) s += static_cast<uint64_t>(std::abs(p[i] - q[i]));
     return s;
 }
 
-// Sum over the block of |P(x, y) - P(x + dx, y + dy)|.
+#if defined(__SSE2__)
+#define ZS_SKEW_SSE2 1
+
+inline __m128i Load4(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return _mm_cvtsi32_si128(v);
+}
+
+inline uint64_t Lanes(__m128i acc) {
+    uint64_t v[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v), acc);
+    return v[0] + v[1];
+}
+
+// The last bytes of a row: 8 and 4 at a time (the loads stop at the row's
+// end; their empty upper lanes add nothing), then one by one.
+inline __m128i TailDifference(const uint8_t* p, const uint8_t* q, int32_t i, int32_t n, __m128i acc,
+                              uint64_t* scalar) {
+    if (i + 8 <= n) {
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + i))));
+        i += 8;
+    }
+    if (i + 4 <= n) {
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(Load4(p + i), Load4(q + i)));
+        i += 4;
+    }
+    for (; i < n; ++i) *scalar += static_cast<uint64_t>(std::abs(p[i] - q[i]));
+    return acc;
+}
+
+uint64_t BlockDifferenceSse2(const Plane& plane, const Rect& block, int32_t dx, int32_t dy) {
+    const int32_t n = block.Width();
+    __m128i acc = _mm_setzero_si128();
+    uint64_t scalar = 0;
+    for (int32_t y = block.top; y < block.bottom; ++y) {
+        const uint8_t* p = plane.At(block.left, y);
+        const uint8_t* q = plane.At(block.left + dx, y + dy);
+        int32_t i = 0;
+        for (; i + 16 <= n; i += 16)
+            acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i))));
+        acc = TailDifference(p, q, i, n, acc, &scalar);
+    }
+    return scalar + Lanes(acc);
+}
+#endif
+
+#if defined(ZS_SKEW_SSE2) && (defined(__GNUC__) || defined(__clang__)) && \
+    (defined(__x86_64__) || defined(__i386__))
+#define ZS_SKEW_AVX2_DISPATCH 1
+
+__attribute__((target("avx2"))) uint64_t BlockDifferenceAvx2(const Plane& plane, const Rect& block,
+                                                             int32_t dx, int32_t dy) {
+    const int32_t n = block.Width();
+    __m256i wide = _mm256_setzero_si256();
+    __m128i acc = _mm_setzero_si128();
+    uint64_t scalar = 0;
+    for (int32_t y = block.top; y < block.bottom; ++y) {
+        const uint8_t* p = plane.At(block.left, y);
+        const uint8_t* q = plane.At(block.left + dx, y + dy);
+        int32_t i = 0;
+        for (; i + 32 <= n; i += 32)
+            wide = _mm256_add_epi64(wide, _mm256_sad_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)),
+                                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + i))));
+        if (i + 16 <= n) {
+            acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i))));
+            i += 16;
+        }
+        acc = TailDifference(p, q, i, n, acc, &scalar);
+    }
+    acc = _mm_add_epi64(acc, _mm_add_epi64(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1)));
+    return scalar + Lanes(acc);
+}
+
+bool HaveAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
+
 double BlockDifference(const Plane& plane, const Rect& block, int32_t dx, int32_t dy) {
-    uint64_t s = 0;
-    for (int32_t y = block.top; y < block.bottom; ++y)
-        s += RowDifference(plane.At(block.left, y), plane.At(block.left + dx, y + dy), block.Width());
-    return static_cast<double>(s);
+    const SkewKernels kernels = SkewKernelsInUse();
+#if defined(ZS_SKEW_AVX2_DISPATCH)
+    if (kernels == SkewKernels::Best && HaveAvx2())
+        return static_cast<double>(BlockDifferenceAvx2(plane, block, dx, dy));
+#endif
+#if defined(ZS_SKEW_SSE2)
+    if (kernels != SkewKernels::Portable) return static_cast<double>(BlockDifferenceSse2(plane, block, dx, dy));
+#endif
+    return static_cast<double>(BlockDifferencePlain(plane, block, dx, dy));
 }
 
 void ClearCurve(MatchCurve* c) { std::memset(c, 0, sizeof *c); }

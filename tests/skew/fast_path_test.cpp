@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "skew/skew.h"
@@ -31,6 +32,13 @@ struct Shape {
 // Page widths around byte and word boundaries, and sizes below a window.
 constexpr Shape kShapes[] = {{1, 1},     {7, 9},     {64, 70},   {65, 63},   {129, 200},
                              {401, 403}, {457, 390}, {513, 450}, {999, 777}};
+
+// Each comparison runs with every version of the inner loops.
+class FastPaths : public ::testing::TestWithParam<zs::SkewKernels> {
+protected:
+    void SetUp() override { zs::UseSkewKernels(GetParam()); }
+    void TearDown() override { zs::UseSkewKernels(zs::SkewKernels::Best); }
+};
 
 zstest::Page RandomPage(const Shape& s, uint32_t seed) {
     switch (seed % 3) {
@@ -59,7 +67,7 @@ zs::Rect RandomWindow(std::mt19937& rng, int32_t w, int32_t h) {
     return r;
 }
 
-TEST(FastPaths, ShearedProfilesCountLikeThePixels) {
+TEST_P(FastPaths, ShearedProfilesCountLikeThePixels) {
     std::mt19937 rng(7);
     uint32_t seed = 0;
     for (const Shape& s : kShapes) {
@@ -90,7 +98,26 @@ TEST(FastPaths, ShearedProfilesCountLikeThePixels) {
     }
 }
 
-TEST(FastPaths, WindowEstimatesMatchThePixelReading) {
+TEST_P(FastPaths, EveryStaircaseCountsLikeThePixels) {
+    // Every trial shift on windows of every width up to 64 and around 400,
+    // steep staircases (more steps than columns) included.
+    const zstest::Page page = skewtest::NoisePage(470, 120, 45, 3);
+    const TightPage tight(page);
+    std::vector<int32_t> widths;
+    for (int32_t w = 1; w <= 64; ++w) widths.push_back(w);
+    for (int32_t w = 390; w <= 400; ++w) widths.push_back(w);
+    for (int32_t w : widths) {
+        const zs::Rect win{470 - w, 30, 470, 90};
+        for (int32_t a = -29; a <= 29; ++a) {
+            std::vector<int32_t> fast(60, -7), plain(60, -7);
+            ASSERT_EQ(zs::ShearedRowProfile(tight.crows(), win, a, fast.data()), 0);
+            skewref::ShearedRowProfile(tight.crows(), win, a, plain.data());
+            ASSERT_EQ(fast, plain) << "width " << w << " shift " << a;
+        }
+    }
+}
+
+TEST_P(FastPaths, WindowEstimatesMatchThePixelReading) {
     std::mt19937 rng(11);
     uint32_t seed = 100;
     int32_t decided = 0;
@@ -115,7 +142,7 @@ TEST(FastPaths, WindowEstimatesMatchThePixelReading) {
     EXPECT_GT(decided, 10);  // the comparison saw real shears, not only refusals
 }
 
-TEST(FastPaths, BilevelDetectorMatchesThePixelReading) {
+TEST_P(FastPaths, BilevelDetectorMatchesThePixelReading) {
     const Shape shapes[] = {{641, 655}, {380, 1200}, {1300, 350}, {900, 1100}};
     uint32_t base = 300;  // a multiple of 3: seed base + kind draws page kind `kind`
     for (const Shape& s : shapes) {
@@ -138,7 +165,7 @@ struct Call {
 std::vector<Call>* gCalls = nullptr;
 void Record(int32_t stage, int32_t value, int32_t user) { gCalls->push_back({stage, value, user}); }
 
-TEST(FastPaths, GreyDetectorMatchesThePixelReading) {
+TEST_P(FastPaths, GreyDetectorMatchesThePixelReading) {
     // Sides above, between 300 and 399, and below 300 pixels, each at one or
     // two depths.  Text pages (mostly found), and clutter on the one-window
     // pages (often not).
@@ -185,7 +212,7 @@ TEST(FastPaths, GreyDetectorMatchesThePixelReading) {
     EXPECT_GE(2 * found, ran);  // most comparisons went all the way to an angle
 }
 
-TEST(FastPaths, ShearMatchesThePixelReading) {
+TEST_P(FastPaths, ShearMatchesThePixelReading) {
     const Shape shapes[] = {{1, 1}, {8, 3}, {63, 64}, {100, 50}, {130, 400}, {517, 260}, {64, 900}};
     std::mt19937 rng(5);
     uint32_t seed = 700;
@@ -211,5 +238,16 @@ TEST(FastPaths, ShearMatchesThePixelReading) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryKernel, FastPaths,
+                         ::testing::Values(zs::SkewKernels::Best, zs::SkewKernels::Sse2,
+                                           zs::SkewKernels::Portable),
+                         [](const ::testing::TestParamInfo<zs::SkewKernels>& info) {
+                             switch (info.param) {
+                                 case zs::SkewKernels::Best: return std::string("Best");
+                                 case zs::SkewKernels::Sse2: return std::string("Sse2");
+                                 default: return std::string("Portable");
+                             }
+                         });
 
 }  // namespace
