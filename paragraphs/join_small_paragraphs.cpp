@@ -22,8 +22,8 @@ bool TakesPart(const Paragraph& p) {
     return true;
 }
 
-// The kind of the join of P with Q on side `side` at gap a, or -1 when
-// they do not join.
+}  // namespace
+
 int32_t JoinedKind(const Paragraph& p, const Paragraph& q, int32_t side, int32_t a) {
     const LayoutState& st = Layout();
     const int32_t pw = p.box.Width(), ph = p.box.Height();
@@ -65,10 +65,6 @@ int32_t JoinedKind(const Paragraph& p, const Paragraph& q, int32_t side, int32_t
     }
 }
 
-// A quick test before the side is worked out: false only when no rule of
-// JoinedKind can hold, because every rule that could apply limits the gap
-// and Q lies at least that far from P along both axes, or because Q lies
-// on no side where a rule without a limit applies.
 bool MayJoin(const Paragraph& p, const Paragraph& q) {
     // Separation along each axis; negative when the spans share a pixel,
     // which is when Q can lie above or below (dx) or beside (dy) P.
@@ -104,8 +100,6 @@ bool MayJoin(const Paragraph& p, const Paragraph& q) {
     }
     return dx < bound || dy < bound;
 }
-
-}  // namespace
 
 void JoinSmallParagraphs() {
     GrowArray<Paragraph>& ps = Layout().paragraphs;

@@ -139,6 +139,14 @@ bool GroupLines();
 bool MergeParagraphs();
 // Joins single lines, tables and pictures to an adjacent fragment.
 void JoinSmallParagraphs();
+// The kind of the join of P with Q lying on side `side` of it at gap a, or
+// -1 when they do not join.
+int32_t JoinedKind(const Paragraph& p, const Paragraph& q, int32_t side, int32_t a);
+// A quick test before the side is worked out: false only when JoinedKind
+// cannot accept the pair, because every rule that could apply limits the
+// gap and Q lies at least that far from P along both axes, or because Q
+// lies on no side where a rule without a limit applies.
+bool MayJoin(const Paragraph& p, const Paragraph& q);
 // Joins pieces of one text block lying side by side (or one above the
 // other for vertical text).
 void JoinNeighborFragments();

@@ -1,5 +1,7 @@
 // Tests of the three merging steps: stacking paragraphs of one
 // orientation, joining small fragments, joining pieces side by side.
+#include <random>
+
 #include "para_fixture.h"
 
 using namespace zs;
@@ -142,6 +144,25 @@ TEST_F(ParaTest, VerticalFragmentsJoinUnderOneVerticalColumn) {
     JoinNeighborFragments();
     EXPECT_EQ(Describe(), (std::vector<std::string>{Desc(5, {500, 100, 580, 600}),
                                                     Desc(5, {470, 100, 490, 600})}));
+}
+
+TEST_F(ParaTest, TheQuickSmallJoinTestNeverRefusesAJoinTheRulesAccept) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int32_t> pos(0, 400), size(1, 120), kindPick(0, 4);
+    const int32_t kinds[] = {ParaPicture, ParaTable, ParaHText, ParaVText, ParaText};
+    int32_t accepted = 0;
+    for (int32_t k = 0; k < 200000; ++k) {
+        Layout().allowHorizontalText = (k & 1) == 0;
+        Layout().allowVerticalText = (k & 2) == 0;
+        const int32_t px = pos(rng), py = pos(rng), qx = pos(rng), qy = pos(rng);
+        const Paragraph p{Rect{px, py, px + size(rng), py + size(rng)}, kinds[kindPick(rng)], 20, 0, 1};
+        const Paragraph q{Rect{qx, qy, qx + size(rng), qy + size(rng)}, kinds[kindPick(rng)], 20, 0, 1};
+        const int32_t side = RelativeSide(p.box, q.box);
+        if (side < 0 || JoinedKind(p, q, side, SideGap(side, p.box, q.box)) < 0) continue;
+        ++accepted;
+        ASSERT_TRUE(MayJoin(p, q)) << p.kind << " " << q.kind << " side " << side;
+    }
+    EXPECT_GT(accepted, 1000);
 }
 
 }  // namespace
