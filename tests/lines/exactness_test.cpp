@@ -1,0 +1,280 @@
+// The line passes look only at the boxes near the one they grow (a spatial
+// index); these tests check on random pages that they give exactly the
+// result of a scan of every box in index order, and that running out of
+// memory fails cleanly, loses nothing and leaks nothing.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "line_test_kit.h"
+
+namespace {
+
+using linetest::Entries;
+using linetest::SameEntries;
+using linetest::Scene;
+using zs::Layout;
+using zs::Rect;
+
+// Links every block to its nearest block on each side (spans sharing a
+// pixel across the side), then cuts some links at random.
+void LinkNearest(std::mt19937& rng) {
+    zs::GrowArray<zs::Block>& blocks = Layout().blocks;
+    std::uniform_int_distribution<int32_t> percent(0, 99);
+    for (int32_t i = 0; i < blocks.count; ++i) {
+        for (int32_t side = 0; side < 4; ++side) {
+            int32_t best = -1, bestGap = 0;
+            for (int32_t k = 0; k < blocks.count; ++k) {
+                if (k == i || zs::RelativeSide(blocks[i], blocks[k]) != side) continue;
+                const int32_t gap = zs::SideGap(side, blocks[i], blocks[k]);
+                if (gap < 1) continue;
+                if (best < 0 || gap < bestGap) {
+                    best = k;
+                    bestGap = gap;
+                }
+            }
+            if (best >= 0 && percent(rng) < 80) {
+                Scene::Link(i, side, best, static_cast<int16_t>(percent(rng) % 4));
+            }
+        }
+        blocks[i].charScore = percent(rng);
+    }
+}
+
+// Rows and columns of characters of a few sizes, some large blocks and
+// some specks, all in random places.
+void RandomBlocks(uint32_t seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    const int32_t rows = pick(3, 12);
+    for (int32_t r = 0; r < rows; ++r) {
+        const bool vertical = pick(0, 3) == 0;
+        int32_t x = pick(0, 1500), y = pick(0, 1500);
+        const int32_t size = pick(8, 30);
+        const int32_t n = pick(2, 40);
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t w = size + pick(-4, 4) + (pick(0, 15) == 0 ? size * 2 : 0);
+            const int32_t h = size + pick(-4, 4);
+            const int32_t dy = pick(-2, 2);
+            Scene::AddBlock(Rect{x, y + dy, x + w, y + dy + h},
+                            pick(0, 9) == 0 ? zs::KindSmall : zs::KindChar);
+            if (vertical)
+                y += h + pick(1, size);
+            else
+                x += w + pick(1, size);
+        }
+    }
+    for (int32_t k = pick(0, 20); k > 0; --k) {
+        const int32_t x = pick(0, 1800), y = pick(0, 1800);
+        const bool large = pick(0, 1) == 0;
+        const int32_t w = large ? pick(40, 300) : pick(2, 8), h = large ? pick(40, 300) : pick(2, 8);
+        Scene::AddBlock(Rect{x, y, x + w, y + h}, large ? zs::KindLarge : zs::KindSmall);
+    }
+    LinkNearest(rng);
+}
+
+struct LineResult {
+    std::vector<zs::RegionRecord> entries;
+    std::vector<std::vector<Rect>> components;
+    std::vector<float> values;
+    double skew;
+};
+
+LineResult RunStore(uint32_t seed, bool indexed) {
+    Scene scene(2500, 2500);
+    Layout().skewAngle = 0.0;
+    RandomBlocks(seed);
+    zs::SetBoxIndexEnabled(indexed);
+    EXPECT_EQ(zs::BuildTextLines(Layout().textLines), 1);
+    zs::SetBoxIndexEnabled(true);
+    LineResult out;
+    for (const zs::TextLine& line : Layout().textLines) {
+        out.entries.push_back(zs::RegionRecord{line.box, line.kind});
+        out.components.emplace_back(line.components.begin(), line.components.end());
+        out.values.push_back(line.value);
+    }
+    out.skew = Layout().skewAngle;
+    return out;
+}
+
+TEST(LineExactness, IndexedLineAssemblyEqualsAFullScan) {
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        const LineResult fast = RunStore(seed, true);
+        const LineResult plain = RunStore(seed, false);
+        ASSERT_TRUE(SameEntries(fast.entries, plain.entries)) << "seed " << seed;
+        ASSERT_EQ(fast.components, plain.components) << "seed " << seed;
+        ASSERT_EQ(fast.values, plain.values) << "seed " << seed;
+        ASSERT_EQ(fast.skew, plain.skew) << "seed " << seed;
+    }
+}
+
+// Rows and columns broken into pieces with dots and strokes beside them,
+// plus rules, large blocks and tables: what the piece joining settles.
+void RandomEntries(uint32_t seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    for (int32_t r = pick(2, 14); r > 0; --r) {
+        const bool vertical = pick(0, 3) == 0;
+        int32_t along = pick(0, 1000);
+        const int32_t across = pick(0, 1400);
+        const int32_t thick = pick(6, 30);
+        for (int32_t k = pick(1, 8); k > 0; --k) {
+            const int32_t what = pick(0, 9);
+            int32_t len, t = thick + pick(-3, 3), shift = pick(-4, 4);
+            uint8_t kind = vertical ? zs::KindVLine : zs::KindHLine;
+            if (what < 5) {
+                len = pick(thick, 300);
+            } else if (what < 8) {
+                len = pick(2, 6);
+                t = pick(2, 6);
+                shift += thick / 2;
+                kind = static_cast<uint8_t>(pick(7, 9));
+            } else if (what == 8) {
+                len = pick(6, 24);
+                t = pick(6, 24);
+                kind = zs::KindChar;
+            } else {
+                len = pick(100, 300);
+                t = pick(1, 4);
+                kind = zs::KindRule;
+            }
+            const Rect box = vertical ? Rect{across + shift, along, across + shift + t, along + len}
+                                      : Rect{along, across + shift, along + len, across + shift + t};
+            Scene::AddEntry(box, kind);
+            along += len + pick(1, 2 * thick);
+        }
+    }
+    for (int32_t k = pick(0, 4); k > 0; --k) {
+        const int32_t x = pick(0, 1400), y = pick(0, 1400);
+        Scene::AddEntry(Rect{x, y, x + pick(100, 500), y + pick(100, 500)},
+                        pick(0, 2) == 0 ? zs::KindTable : zs::KindLarge);
+    }
+}
+
+std::vector<zs::RegionRecord> RunSegments(uint32_t seed, int32_t content, bool indexed) {
+    Scene scene(2000, 2000);
+    Layout().pageContentKind = content;
+    RandomEntries(seed);
+    zs::SetBoxIndexEnabled(indexed);
+    zs::MergeLineSegment();
+    zs::RemoveRegionWithText();
+    zs::SetBoxIndexEnabled(true);
+    return Entries();
+}
+
+TEST(LineExactness, IndexedPieceJoiningEqualsAFullScan) {
+    for (int32_t content : {0, 1, 2})
+        for (uint32_t seed = 1; seed <= 100; ++seed) {
+            ASSERT_TRUE(SameEntries(RunSegments(seed, content, true),
+                                    RunSegments(seed, content, false)))
+                << "seed " << seed << " content " << content;
+        }
+}
+
+// Runs `call` with 0, 1, 2, ... allocations allowed until one run needs no
+// injected failure; check(result, injected) sees each outcome.
+template <typename Call, typename Check>
+void Exhaust(Call call, Check check) {
+    for (long allowed = 0; allowed < 100000; ++allowed) {
+        const long live = zs::AllocHook().liveBlocks;
+        zs::AllocHookArm(allowed);
+        const int32_t result = call();
+        const bool injected = zs::AllocHook().failuresInjected > 0;
+        zs::AllocHookReset();
+        check(result, injected);
+        zs::ReleaseCallStorage();
+        zs::ClearTextLines();
+        ASSERT_EQ(zs::AllocHook().liveBlocks, live) << "leak with " << allowed << " allowed";
+        if (!injected) return;
+    }
+    FAIL() << "never completed";
+}
+
+TEST(LineMemory, MergeLineFailsCleanlyAndEmptiesItsWorkingState) {
+    Scene scene(2500, 2500);
+    RandomBlocks(7);
+    const std::vector<zs::Block> blocks(Layout().blocks.begin(), Layout().blocks.end());
+    auto reload = [&] {
+        Layout().blocks.RemoveAll();
+        Layout().blocks.Append(blocks.data(), static_cast<int32_t>(blocks.size()));
+    };
+    reload();
+    ASSERT_EQ(zs::MergeLine(), 1);
+    const std::vector<zs::RegionRecord> reference = Entries();
+    zs::ReleaseCallStorage();
+    Exhaust(
+        [&] {
+            reload();
+            return zs::MergeLine();
+        },
+        [&](int32_t result, bool injected) {
+            EXPECT_TRUE(result == 0 || result == 1);
+            if (!injected) {
+                EXPECT_EQ(result, 1);
+            }
+            if (result == 1) {
+                EXPECT_TRUE(SameEntries(Entries(), reference));
+            }
+            EXPECT_EQ(Layout().blocks.count, 0);
+            EXPECT_EQ(Layout().hLines.count, 0);
+            EXPECT_EQ(Layout().vLines.count, 0);
+            EXPECT_EQ(Layout().inHLine, nullptr);
+            EXPECT_EQ(Layout().inVLine, nullptr);
+        });
+}
+
+TEST(LineMemory, TextLineStoreHoldsOnlyWholeLinesWhenMemoryRunsOut) {
+    Scene scene(2500, 2500);
+    RandomBlocks(11);
+    const std::vector<zs::Block> blocks(Layout().blocks.begin(), Layout().blocks.end());
+    auto reload = [&] {
+        Layout().blocks.RemoveAll();
+        Layout().blocks.Append(blocks.data(), static_cast<int32_t>(blocks.size()));
+    };
+    reload();
+    ASSERT_EQ(zs::BuildTextLines(Layout().textLines), 1);
+    const int32_t lines = Layout().textLines.count;
+    zs::ReleaseCallStorage();
+    zs::ClearTextLines();
+    Exhaust(
+        [&] {
+            reload();
+            return zs::BuildTextLines(Layout().textLines);
+        },
+        [&](int32_t result, bool) {
+            EXPECT_TRUE(result == 0 || result == 1);
+            if (result == 1) {
+                EXPECT_EQ(Layout().textLines.count, lines);
+            }
+            for (const zs::TextLine& line : Layout().textLines) {
+                ASSERT_GE(line.components.count, 1);
+                for (const Rect& c : line.components) {
+                    ASSERT_EQ(zs::RectUnion(line.box, c), line.box);
+                }
+            }
+            EXPECT_EQ(Layout().blocks.count, 0);
+        });
+}
+
+TEST(LineMemory, PieceJoiningGivesTheSameResultWithoutMemory) {
+    for (int32_t content : {0, 1, 2}) {
+        const std::vector<zs::RegionRecord> reference = RunSegments(5, content, true);
+        Scene scene(2000, 2000);
+        Layout().pageContentKind = content;
+        RandomEntries(5);
+        const std::vector<zs::RegionRecord> input = Entries();
+        zs::AllocHookArm(0);
+        zs::MergeLineSegment();
+        zs::RemoveRegionWithText();
+        zs::AllocHookReset();
+        EXPECT_TRUE(SameEntries(Entries(), reference)) << content;
+        (void)input;
+    }
+}
+
+}  // namespace
