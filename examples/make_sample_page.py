@@ -141,7 +141,9 @@ def fill_column(draw, lines, face, box, leading, gap):
 
 def halftone(box):
     """A picture on a clustered-dot screen: a sun above hills, shaded by
-    distance, screened as a newspaper would print it."""
+    distance, screened as a newspaper would print it.  The tones stay above
+    half cover, where the dots of the screen touch and the ink of the picture
+    hangs together as one large shape with white holes, as in a dark photo."""
     x0, y0, x1, y1 = box
     w, h = x1 - x0, y1 - y0
     cell = 8  # pixels of the screen
@@ -156,12 +158,13 @@ def halftone(box):
     for y in range(h):
         for x in range(w):
             u, v = x / w, y / h
-            sky = 0.15 + 0.35 * v
+            tone = 0.25 + 0.3 * v                      # sky, darker towards the hills
             sun = max(0.0, 1.0 - math.hypot(u - 0.7, v - 0.3) / 0.15)
+            tone *= 1.0 - sun
             hill = 0.45 + 0.1 * math.sin(u * 7.0) + 0.05 * math.cos(u * 17.0)
-            dark = sky * (1.0 - sun)
             if v > hill:
-                dark = 0.55 + 0.35 * (v - hill) + 0.1 * math.sin(u * 40 + v * 30)
+                tone = 0.6 + 0.3 * (v - hill) + 0.1 * math.sin(u * 40 + v * 30)
+            dark = 0.55 + 0.45 * min(1.0, tone)
             if rank[y % cell][x % cell] < dark:
                 px[x, y] = 0
     return img

@@ -270,7 +270,8 @@ Json Layout(const PageTask& task, const AnalysisOptions& options) {
     for (size_t i = 0; i < found.size(); ++i) {
         const LayoutRegion& r = found[i];
         Json reg;
-        std::string id = "r" + std::to_string(i + 1);
+        std::string id("r");
+        id += std::to_string(i + 1);
         reg["id"] = id;
         const char* direction = nullptr;
         switch (r.kind) {

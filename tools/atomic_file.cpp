@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 std::string TemporaryNameFor(const std::string& target, pid_t pid) {
     fs::path p(target);
-    std::string name = "." + p.stem().string() + ".zefseg-tmp-" + std::to_string(pid) +
+    std::string name = std::string(".") + p.stem().string() + ".zefseg-tmp-" + std::to_string(pid) +
                        p.extension().string();
     return (p.parent_path() / name).string();
 }

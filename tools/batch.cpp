@@ -473,7 +473,14 @@ void Batch::Collect(size_t index, int waitStatus, bool timedOut) {
         }
         if (envelope.is_object()) {
             job.seconds = envelope.value("seconds", job.seconds);
-            if (envelope.value("ok", false)) {
+            if (envelope.value("ok", false) && WEXITSTATUS(waitStatus) != 0) {
+                // A result, but the worker ended badly after writing it (a
+                // leak checker, a failing destructor): do not trust it.
+                std::string last = LastLine(LogFile(index));
+                job.message = "the worker process ended with exit code " +
+                              std::to_string(WEXITSTATUS(waitStatus)) +
+                              (last.empty() ? "" : ": " + last);
+            } else if (envelope.value("ok", false)) {
                 job.status = JobStatus::Ok;
                 job.model = std::move(envelope["model"]);
             } else {

@@ -103,6 +103,13 @@ std::string Decimal(double v) {
     return s == "-0" ? "0" : s;
 }
 
+// "p1" for the first page.
+std::string AltoPageId(size_t index) {
+    std::string id("p");
+    id += std::to_string(index + 1);
+    return id;
+}
+
 std::string TypeOf(const Json& region) { return region.value("type", "other"); }
 
 bool IsVertical(const Json& region) {
@@ -257,14 +264,14 @@ std::string RenderAlto(const std::vector<Json>& pages) {
     }
     // Element IDs are unique across the document: the page number leads.
     auto blockId = [](size_t pageNo, const Json& r) {
-        return "p" + std::to_string(pageNo + 1) + "_" + r.value("id", "");
+        return AltoPageId(pageNo) + "_" + r.value("id", "");
     };
     if (anyRegion) {
         pugi::xml_node order = root.append_child("ReadingOrder");
         for (size_t k = 0; k < pages.size(); ++k) {
             if (regionsOfPage[k].empty()) continue;
             pugi::xml_node group = order.append_child("OrderedGroup");
-            group.append_attribute("ID") = ("p" + std::to_string(k + 1) + "_ro").c_str();
+            group.append_attribute("ID") = (AltoPageId(k) + "_ro").c_str();
             for (const auto& r : regionsOfPage[k]) {
                 pugi::xml_node ref = group.append_child("ElementRef");
                 ref.append_attribute("ID") = (blockId(k, r) + "_ref").c_str();
@@ -284,7 +291,7 @@ std::string RenderAlto(const std::vector<Json>& pages) {
     for (size_t k = 0; k < pages.size(); ++k) {
         const Json& page = pages[k];
         pugi::xml_node p = layout.append_child("Page");
-        p.append_attribute("ID") = ("p" + std::to_string(k + 1)).c_str();
+        p.append_attribute("ID") = AltoPageId(k).c_str();
         p.append_attribute("PHYSICAL_IMG_NR") = static_cast<int>(k + 1);
         p.append_attribute("HEIGHT") = page.value("height", 0);
         p.append_attribute("WIDTH") = page.value("width", 0);

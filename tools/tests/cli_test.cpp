@@ -300,7 +300,9 @@ TEST(Batch, ParallelWorkersGiveTheSameResultsAsOne) {
     std::vector<std::string> files;
     for (int i = 0; i < 5; ++i) {
         PixHolder p(ToPix1(MixedPage(i)));
-        files.push_back(dir / ("p" + std::to_string(i) + ".png"));
+        std::string name("p");  // built piecewise: g++ 12 warns on "p" + to_string at -O2
+        name += std::to_string(i) + ".png";
+        files.push_back(dir / name);
         ASSERT_TRUE(WritePix(p.pix, files.back(), IFF_PNG));
     }
     std::vector<std::string> one = {"layout"}, four = {"layout", "-j", "4"};
