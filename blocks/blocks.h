@@ -46,4 +46,42 @@ int32_t CheckContent();
 // Link costs and pruning of the neighbour links; false when memory runs out.
 bool CalculateNNCS();
 
+// ---------------------------------------------------------------------------
+// The single steps behind the entry points above, for the tests and for
+// each other.  They all work on Layout().
+// ---------------------------------------------------------------------------
+
+// The 8-connected components of the area, appended to `blocks` in the
+// order of their first pixel (row, then column), specks of less than 16
+// pixels of box area dropped.  False when memory runs out.
+bool ExtractComponents(const Rect& area);
+
+// Joins a thin bar with the bars of the same length stacked below it (a
+// table drawn with horizontal rules only) into one block.
+void JoinStackedRules();
+
+// The two merging passes of MergeBlock over `blocks`; false when memory
+// runs out.
+bool MergeTouching(GrowArray<Block>& blocks);
+bool MergeNearby(GrowArray<Block>& blocks);
+
+// Stores a gap or offset in a 16-bit slot field, clamped to the int16
+// range (only pages of more than 32767 pixels reach the clamp).
+int16_t ClampToInt16(int32_t value);
+
+// Small solid marks (6 to 20 pixels, at least 60% ink) and their runs.
+bool IsMark(const Block& b);
+bool SimilarMarks(const Block& a, const Block& b, bool vertical);
+// The run of similar marks through `start` along the links; false when
+// memory runs out.
+bool CollectRun(int32_t start, bool vertical, GrowArray<int32_t>& run);
+// One run of marks reduced to where it starts and ends along the axis.
+struct MarkGroup {
+    int32_t first;  // left (top) of the first box
+    int32_t last;   // right (bottom) of the last box
+};
+int32_t MaxParallelRuns(const MarkGroup* groups, int32_t count, bool vertical);
+// -1 when memory runs out, else whether six parallel runs were found.
+int32_t ScanMarkRuns(bool vertical);
+
 }  // namespace zs

@@ -1,0 +1,339 @@
+// absorb_fragments.cpp - fragments beside a confident character.
+//
+// A character that looks like one (kind 6, character score 60 or more)
+// often has pieces of a neighbour lying against it: the halves of a glyph
+// broken by a light scan, the strokes of a CJK character.  For each such
+// character S, in the order of the sweep along x (then along y), the blocks
+// on its near side are gathered: those whose link on the facing side
+// points at S, and those in S's row band no further from S than S's own
+// nearest neighbour on that side.  One such block that lines up with S and
+// makes a character-like union with it is merged into S; several blocks
+// that are not all ordinary characters and together look like one
+// character are merged with each other (not with S).
+//
+// The sweep visits the blocks by the position of their start edge; the
+// near side of S is "end edges before S's start edge" (or "start edges
+// after it").  Rather than stepping through all those edges of the whole
+// page, the candidates are looked up where they can be: end edges within
+// reach of S in the edge grids, plus the few blocks that grew or were
+// relinked during the repairs (their edges or links no longer tell).  Each
+// looked-up block is then tested exactly as in a full scan, and the
+// candidates are taken in the order of the scan, so the merges are the
+// same as those of a scan over every edge.
+#include <algorithm>
+#include <cstdlib>
+
+#include "blocks/neighbor_sweep.h"
+
+namespace zs {
+
+namespace {
+
+constexpr int32_t kMaxCandidates = 100;   // a crowd this large is left alone
+constexpr int32_t kConfidentScore = 60;   // percent
+constexpr int32_t kMaxAlignOffset = 4;    // pixels (exclusive)
+constexpr float kPieceLikeness = 0.7f;    // one fragment and S
+constexpr float kGroupLikeness = 0.6f;    // several fragments together
+constexpr int32_t kColumnExtentSlack = 9; // pixels: width difference of a stacked group
+constexpr int32_t kMinBucket = 16;        // pixels
+
+struct Candidate {
+    int32_t pos;  // edge position in the sweep
+    int32_t id;
+};
+
+// Blocks whose box grew during the repairs, bucketed by their current span
+// across the sweep axis.  A block is added again each time it grows; stale
+// entries only cost a look.
+class GrownBuckets {
+public:
+    GrownBuckets() { nodes_.Init(256, 256); }
+    ~GrownBuckets() {
+        ZsFree(head_);
+        nodes_.RemoveAll();
+    }
+    bool Init(int32_t lo, int32_t hi, int32_t cell) {
+        lo_ = lo;
+        cell_ = cell;
+        count_ = static_cast<int32_t>((static_cast<int64_t>(hi) - lo) / cell + 1);
+        head_ = ZsAllocArray<int32_t>(static_cast<std::size_t>(count_));
+        if (head_ == nullptr) return false;
+        std::fill(head_, head_ + count_, -1);
+        return true;
+    }
+    bool Add(int32_t id, int32_t c0, int32_t c1) {
+        for (int32_t b = Bucket(c0); b <= Bucket(c1); ++b) {
+            if (nodes_.Append(Node{id, head_[b]}) < 0) return false;
+            head_[b] = nodes_.count - 1;
+        }
+        return true;
+    }
+    template <typename Visit>
+    void ForSpan(int32_t c0, int32_t c1, Visit&& visit) const {
+        for (int32_t b = Bucket(c0); b <= Bucket(c1); ++b)
+            for (int32_t n = head_[b]; n >= 0; n = nodes_[n].next) visit(nodes_[n].id);
+    }
+
+private:
+    struct Node {
+        int32_t id, next;
+    };
+    int32_t Bucket(int32_t c) const {
+        const int64_t b = (static_cast<int64_t>(c) - lo_) / cell_;
+        return b < 0 ? 0 : (b >= count_ ? count_ - 1 : static_cast<int32_t>(b));
+    }
+    int32_t lo_ = 0, cell_ = 1, count_ = 0;
+    int32_t* head_ = nullptr;
+    GrowArray<Node> nodes_;
+};
+
+// Working state of one fragment pass along one axis.
+class FragmentSweep {
+public:
+    FragmentSweep(const NeighborSweep& sweep, RepairLog& log, int32_t ax)
+        : sweep_(sweep), log_(log), blocks_(Layout().blocks), ax_(ax), back_(ax), fwd_(ax + 2),
+          typ_(Layout().charSizeTypical), m_(Layout().charSizeMin) {
+        candidates_.Init(128, 128);
+    }
+    ~FragmentSweep() {
+        ZsFree(stamp_);
+        for (int32_t k = 0; k < 2; ++k) {
+            ZsFree(relinkHead_[k]);
+            ZsFree(relinkNext_[k]);
+        }
+        candidates_.RemoveAll();
+    }
+    bool Run();
+
+private:
+    bool Init();
+    int32_t CurStart(const Block& b) const { return ax_ == 0 ? b.left : b.top; }
+    int32_t CurEnd(const Block& b) const { return ax_ == 0 ? b.right : b.bottom; }
+    int32_t CrossLo(const Block& b) const { return ax_ == 0 ? b.top : b.left; }
+    int32_t CrossHi(const Block& b) const { return ax_ == 0 ? b.bottom : b.right; }
+    bool CollectBefore(int32_t s);
+    bool CollectAfter(int32_t s);
+    template <typename Test>
+    bool Consider(int32_t id, Test&& test);
+    bool Absorb(int32_t a, int32_t s);
+    bool AbsorbOne(int32_t a, int32_t s);
+    bool AbsorbGroup(int32_t a, int32_t s);
+    bool Grew(int32_t id);
+    void Relinked(int32_t s, int32_t side);
+
+    const NeighborSweep& sweep_;
+    RepairLog& log_;
+    GrowArray<Block>& blocks_;
+    const int32_t ax_, back_, fwd_, typ_, m_;
+    int32_t* stamp_ = nullptr;
+    int32_t now_ = 0;
+    // relinkHead_[k][t]: first block whose back (k 0) or forward (k 1) slot
+    // was pointed at t during this pass; relinkNext_[k] chains them.
+    int32_t* relinkHead_[2] = {nullptr, nullptr};
+    int32_t* relinkNext_[2] = {nullptr, nullptr};
+    GrownBuckets grown_;
+    GrowArray<Candidate> candidates_;
+};
+
+bool FragmentSweep::Init() {
+    const std::size_t n = static_cast<std::size_t>(sweep_.count > 0 ? sweep_.count : 1);
+    stamp_ = ZsAllocZeroed<int32_t>(n);
+    for (int32_t k = 0; k < 2; ++k) {
+        relinkHead_[k] = ZsAllocArray<int32_t>(n);
+        relinkNext_[k] = ZsAllocArray<int32_t>(n);
+        if (relinkHead_[k] == nullptr || relinkNext_[k] == nullptr) return false;
+        std::fill(relinkHead_[k], relinkHead_[k] + n, -1);
+    }
+    if (stamp_ == nullptr) return false;
+    // Grown boxes are unions of boxes that had edges, so they stay inside
+    // the cross extent of those.
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    for (int32_t id = 0; id < sweep_.count; ++id) {
+        if (!sweep_.hasEdges[id]) continue;
+        lo = std::min(lo, sweep_.CrossLo(ax_, id));
+        hi = std::max(hi, sweep_.CrossHi(ax_, id));
+    }
+    if (lo > hi) lo = hi = 0;
+    if (!grown_.Init(lo, hi, std::max(kMinBucket, typ_))) return false;
+    for (int32_t id : log_.grown)
+        if (!grown_.Add(id, CrossLo(blocks_[id]), CrossHi(blocks_[id]))) return false;
+    return true;
+}
+
+// Tests one looked-up block (once per collection) and keeps it as a
+// candidate when the test passes.
+template <typename Test>
+bool FragmentSweep::Consider(int32_t id, Test&& test) {
+    if (stamp_[id] == now_) return true;
+    stamp_[id] = now_;
+    if (!sweep_.hasEdges[id] || blocks_[id].kind == KindRemoved) return true;
+    int32_t pos;
+    if (!test(id, pos)) return true;
+    return candidates_.Append(Candidate{pos, id}) >= 0;
+}
+
+// The candidates on the near side of S: end edges before S's start edge,
+// nearest first.
+bool FragmentSweep::CollectBefore(int32_t s) {
+    candidates_.count = 0;
+    ++now_;
+    const Block& S = blocks_[s];
+    const int32_t gap = S.neighbors[back_].gap;
+    const int32_t start = sweep_.Start(ax_, s);
+    auto test = [&](int32_t id, int32_t& pos) {
+        pos = sweep_.End(ax_, id);
+        if (pos >= start) return false;
+        const Block& H = blocks_[id];
+        const NeighborSlot& link = H.neighbors[fwd_];
+        const bool linked = link.index == s && link.gap <= typ_;
+        return linked || (CrossMeets(ax_, H, S) && SideGap(fwd_, H, S) <= gap);
+    };
+    bool ok = true;
+    auto visit = [&](int32_t id) { ok = ok && Consider(id, test); };
+    // Unchanged blocks: linked to S (so within typ of S's edges as taken)
+    // or no further than `gap` from S's box now.
+    const int32_t lo = std::min(CurStart(S) - gap, start - typ_);
+    sweep_.axis[ax_].ends.ForRange(lo, start - 1, CrossLo(S), CrossHi(S), visit);
+    grown_.ForSpan(CrossLo(S), CrossHi(S), visit);
+    for (int32_t id = relinkHead_[1][s]; id >= 0; id = relinkNext_[1][id]) visit(id);
+    std::sort(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
+        return a.pos != b.pos ? a.pos > b.pos : a.id > b.id;
+    });
+    return ok;
+}
+
+// The candidates on the far side of S: start edges after S's, nearest first.
+bool FragmentSweep::CollectAfter(int32_t s) {
+    candidates_.count = 0;
+    ++now_;
+    const Block& S = blocks_[s];
+    const int32_t gap = S.neighbors[fwd_].gap;
+    const int32_t start = sweep_.Start(ax_, s);
+    auto test = [&](int32_t id, int32_t& pos) {
+        pos = sweep_.Start(ax_, id);
+        if (pos < start || (pos == start && id < s)) return false;
+        if (id == s) return false;
+        const Block& H = blocks_[id];
+        const NeighborSlot& link = H.neighbors[back_];
+        const bool linked = link.index == s && link.gap <= typ_;
+        return linked || (CrossMeets(ax_, H, S) && SideGap(back_, H, S) <= gap);
+    };
+    bool ok = true;
+    auto visit = [&](int32_t id) { ok = ok && Consider(id, test); };
+    const int32_t hi = std::max(CurEnd(S) + gap, sweep_.End(ax_, s) + typ_);
+    sweep_.axis[ax_].starts.ForRange(start, hi, CrossLo(S), CrossHi(S), visit);
+    grown_.ForSpan(CrossLo(S), CrossHi(S), visit);
+    for (int32_t id = relinkHead_[0][s]; id >= 0; id = relinkNext_[0][id]) visit(id);
+    std::sort(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
+        return a.pos != b.pos ? a.pos < b.pos : a.id < b.id;
+    });
+    return ok;
+}
+
+bool FragmentSweep::Grew(int32_t id) {
+    const Block& b = blocks_[id];
+    return log_.NoteGrown(id) && grown_.Add(id, CrossLo(b), CrossHi(b));
+}
+
+void FragmentSweep::Relinked(int32_t s, int32_t side) {
+    const int32_t target = blocks_[s].neighbors[side].index;
+    if (target < 0) return;
+    const int32_t k = side == back_ ? 0 : 1;
+    relinkNext_[k][s] = relinkHead_[k][target];
+    relinkHead_[k][target] = s;
+}
+
+// The extent of a box across side a: its height beside it, its width above
+// or below it.
+int32_t ExtentAcross(int32_t a, const Rect& r) { return (a == 0 || a == 2) ? r.Height() : r.Width(); }
+
+// One fragment q on side `a`-facing of S: merged into S when it lies close,
+// has S's extent, lines up with it and the union looks like a character.
+bool FragmentSweep::AbsorbOne(int32_t a, int32_t s) {
+    const int32_t q = candidates_[0].id;
+    Block& Q = blocks_[q];
+    Block& S = blocks_[s];
+    if (!(Q.neighbors[a].gap < m_ / 2 && std::abs(ExtentAcross(a, Q) - ExtentAcross(a, S)) < m_ &&
+          AlignOffset(a, Q, S) < kMaxAlignOffset))
+        return true;
+    const Rect u = RectUnion(Q, S);
+    if (!(CharLikeness(u) >= kPieceLikeness)) return true;
+    S.left = u.left;
+    S.top = u.top;
+    S.right = u.right;
+    S.bottom = u.bottom;
+    if (!Grew(s)) return false;
+    ClassifyBlock(S, true);
+    Q.kind = KindRemoved;
+    const int32_t o = OppositeSide(a);
+    S.neighbors[o] = Q.neighbors[o];
+    Relinked(s, o);
+    return true;
+}
+
+// Several fragments: merged with each other into the first one when they
+// are not all ordinary characters and together look like one character.
+bool FragmentSweep::AbsorbGroup(int32_t a, int32_t s) {
+    const Block& S = blocks_[s];
+    Rect u = blocks_[candidates_[0].id];
+    bool ordinary = true;
+    for (const Candidate& c : candidates_) {
+        const Block& b = blocks_[c.id];
+        u = RectUnion(u, b);
+        if (std::abs(typ_ - ExtentAcross(a, b)) > m_) ordinary = false;
+    }
+    if (ordinary) return true;
+    const bool across = a == 0 || a == 2;
+    const bool inside = across ? (u.top >= S.top && u.bottom <= S.bottom)
+                               : (u.left >= S.left && u.right <= S.right);
+    const int32_t diff = std::abs(ExtentAcross(a, u) - ExtentAcross(a, S));
+    const bool tooDifferent = across ? diff >= m_ / 2 : diff > kColumnExtentSlack;
+    if (!inside && tooDifferent) return true;
+    if (!(CharLikeness(u) > kGroupLikeness)) return true;
+    const int32_t q = candidates_[0].id;
+    Block& Q = blocks_[q];
+    Q.left = u.left;
+    Q.top = u.top;
+    Q.right = u.right;
+    Q.bottom = u.bottom;
+    if (!Grew(q)) return false;
+    ClassifyBlock(Q, true);
+    const int32_t o = OppositeSide(a);
+    blocks_[s].neighbors[o].index = NeighborIndex(q);
+    Relinked(s, o);
+    for (int32_t i = 1; i < candidates_.count; ++i) {
+        Block& b = blocks_[candidates_[i].id];
+        Q.pixelCount += b.pixelCount;
+        b.kind = KindRemoved;
+    }
+    return true;
+}
+
+// a: the side of the candidates on which S lies.  False when memory runs out.
+bool FragmentSweep::Absorb(int32_t a, int32_t s) {
+    if (candidates_.count == 0 || candidates_.count >= kMaxCandidates) return true;
+    return candidates_.count == 1 ? AbsorbOne(a, s) : AbsorbGroup(a, s);
+}
+
+bool FragmentSweep::Run() {
+    if (!Init()) return false;
+    const NeighborSweep::Axis& axis = sweep_.axis[ax_];
+    for (int32_t i = 0; i < axis.orderCount; ++i) {
+        const int32_t s = axis.order[i];
+        if (blocks_[s].kind != KindChar || blocks_[s].charScore < kConfidentScore) continue;
+        if (blocks_[s].neighbors[back_].gap <= typ_)
+            if (!CollectBefore(s) || !Absorb(fwd_, s)) return false;
+        if (blocks_[s].neighbors[fwd_].gap <= typ_)
+            if (!CollectAfter(s) || !Absorb(back_, s)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool FragmentPass(const NeighborSweep& sweep, RepairLog& log, int32_t ax) {
+    FragmentSweep pass(sweep, log, ax);
+    return pass.Run();
+}
+
+}  // namespace zs

@@ -1,0 +1,135 @@
+// block_grid.h - a bucket grid over block boxes, used inside the block
+// steps to find the blocks near a box without looking at the whole page.
+//
+// The page is cut into square cells; every item is registered in the cells
+// its closed extent [x0, x1] x [y0, y1] covers, cell by cell in item order.
+// A query visits the cells of a range and hands out the items registered
+// there (an item may come more than once); the caller tests each item
+// exactly, so the grid only decides which items are worth a look.  The
+// cell size follows the density of the items, so the grid has about as many
+// cells as items and its memory grows with the number of blocks, not with
+// the page area.
+#pragma once
+
+#include <cstdint>
+
+#include "core/core.h"
+
+namespace zs {
+
+class BlockGrid {
+public:
+    BlockGrid() = default;
+    ~BlockGrid() { Release(); }
+    BlockGrid(const BlockGrid&) = delete;
+    BlockGrid& operator=(const BlockGrid&) = delete;
+
+    // Registers the items id = 0 .. count - 1 for which extent(id, x0, x1,
+    // y0, y1) returns true.  False when memory runs out.
+    template <typename Extent>
+    bool Build(int32_t count, Extent&& extent);
+
+    bool Empty() const { return itemCount_ == 0; }
+    int32_t Col(int32_t x) const { return Clamp((static_cast<int64_t>(x) - xMin_) / cell_, cols_); }
+    int32_t Row(int32_t y) const { return Clamp((static_cast<int64_t>(y) - yMin_) / cell_, rows_); }
+    int32_t Cols() const { return cols_; }
+    // Columns holding any item in the rows r0 .. r1 (first > last: none).
+    void OccupiedCols(int32_t r0, int32_t r1, int32_t& first, int32_t& last) const;
+    const int32_t* CellBegin(int32_t c, int32_t r) const { return items_ + start_[Cell(c, r)]; }
+    const int32_t* CellEnd(int32_t c, int32_t r) const { return items_ + start_[Cell(c, r) + 1]; }
+
+    // Calls visit(id) for every item registered in a cell that meets the
+    // closed range [x0, x1] x [y0, y1].
+    template <typename Visit>
+    void ForRange(int32_t x0, int32_t x1, int32_t y0, int32_t y1, Visit&& visit) const;
+
+private:
+    static int32_t Clamp(int64_t v, int32_t n) {
+        return v < 0 ? 0 : (v >= n ? n - 1 : static_cast<int32_t>(v));
+    }
+    int64_t Cell(int32_t c, int32_t r) const { return static_cast<int64_t>(r) * cols_ + c; }
+    bool AllocateCells(int64_t cells);        // zeroed offsets and row bounds
+    bool AllocateItems(int64_t registrations);
+    void Release();
+
+    int32_t xMin_ = 0, yMin_ = 0, cell_ = 1, cols_ = 0, rows_ = 0;
+    int64_t itemCount_ = 0;
+    int32_t* start_ = nullptr;    // cells + 1 offsets into items_
+    int32_t* items_ = nullptr;    // item ids, cell by cell
+    int32_t* rowFirst_ = nullptr; // per row: first and last occupied column
+    int32_t* rowLast_ = nullptr;
+};
+
+// Side of the square cells for `count` items spread over a w x h extent:
+// about one item per cell, at least 8 pixels.
+int32_t GridCellSize(int64_t w, int64_t h, int64_t count);
+
+template <typename Extent>
+bool BlockGrid::Build(int32_t count, Extent&& extent) {
+    Release();
+    // First pass: the extent of all items, to place the cells.
+    int64_t n = 0;
+    int32_t xMin = INT32_MAX, yMin = INT32_MAX, xMax = INT32_MIN, yMax = INT32_MIN;
+    for (int32_t id = 0; id < count; ++id) {
+        int32_t x0, x1, y0, y1;
+        if (!extent(id, x0, x1, y0, y1)) continue;
+        ++n;
+        if (x0 < xMin) xMin = x0;
+        if (x1 > xMax) xMax = x1;
+        if (y0 < yMin) yMin = y0;
+        if (y1 > yMax) yMax = y1;
+    }
+    if (n == 0) return true;
+    xMin_ = xMin;
+    yMin_ = yMin;
+    cell_ = GridCellSize(static_cast<int64_t>(xMax) - xMin + 1, static_cast<int64_t>(yMax) - yMin + 1, n);
+    cols_ = static_cast<int32_t>((static_cast<int64_t>(xMax) - xMin) / cell_ + 1);
+    rows_ = static_cast<int32_t>((static_cast<int64_t>(yMax) - yMin) / cell_ + 1);
+    // Second pass: count the registrations per cell.
+    const int64_t cells = static_cast<int64_t>(cols_) * rows_;
+    if (!AllocateCells(cells)) return false;
+    int64_t registrations = 0;
+    for (int32_t id = 0; id < count; ++id) {
+        int32_t x0, x1, y0, y1;
+        if (!extent(id, x0, x1, y0, y1)) continue;
+        const int32_t c0 = Col(x0), c1 = Col(x1), r0 = Row(y0), r1 = Row(y1);
+        for (int32_t r = r0; r <= r1; ++r)
+            for (int32_t c = c0; c <= c1; ++c) ++start_[Cell(c, r) + 1];
+        registrations += static_cast<int64_t>(c1 - c0 + 1) * (r1 - r0 + 1);
+    }
+    if (!AllocateItems(registrations)) return false;
+    for (int64_t i = 0; i < cells; ++i) start_[i + 1] += start_[i];
+    // Third pass: fill the cells; start_[cell] runs ahead while filling and
+    // is moved back afterwards.
+    for (int32_t id = 0; id < count; ++id) {
+        int32_t x0, x1, y0, y1;
+        if (!extent(id, x0, x1, y0, y1)) continue;
+        const int32_t c0 = Col(x0), c1 = Col(x1), r0 = Row(y0), r1 = Row(y1);
+        for (int32_t r = r0; r <= r1; ++r)
+            for (int32_t c = c0; c <= c1; ++c) items_[start_[Cell(c, r)]++] = id;
+    }
+    for (int64_t i = cells; i > 0; --i) start_[i] = start_[i - 1];
+    start_[0] = 0;
+    for (int32_t r = 0; r < rows_; ++r) {
+        rowFirst_[r] = cols_;
+        rowLast_[r] = -1;
+        for (int32_t c = 0; c < cols_; ++c) {
+            if (start_[Cell(c, r)] == start_[Cell(c, r) + 1]) continue;
+            if (rowFirst_[r] == cols_) rowFirst_[r] = c;
+            rowLast_[r] = c;
+        }
+    }
+    itemCount_ = n;
+    return true;
+}
+
+template <typename Visit>
+void BlockGrid::ForRange(int32_t x0, int32_t x1, int32_t y0, int32_t y1, Visit&& visit) const {
+    if (itemCount_ == 0 || x0 > x1 || y0 > y1) return;
+    const int32_t c0 = Col(x0), c1 = Col(x1), r0 = Row(y0), r1 = Row(y1);
+    for (int32_t r = r0; r <= r1; ++r)
+        for (int32_t c = c0; c <= c1; ++c)
+            for (const int32_t* p = CellBegin(c, r); p != CellEnd(c, r); ++p) visit(*p);
+}
+
+}  // namespace zs
