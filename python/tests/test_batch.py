@@ -155,3 +155,20 @@ def test_results_are_read_by_the_scoring_script(first_run, tmp_path):
     score = json.loads(proc.stdout)
     if gt["regions"]:
         assert score["layout"]["f1"] == 1.0
+
+
+@pytest.mark.skipif(not os.environ.get("ZEFSEG_TOOL"), reason="the command-line tool is not built")
+def test_bilevel_results_are_the_command_line_tools_own(tmp_path):
+    src = tmp_path / "in"
+    src.mkdir()
+    Image.fromarray(~pages.document_page()).save(src / "doc.png", dpi=(300, 300))
+    Image.fromarray(~pages.vertical_page()).save(src / "vert.png")
+    tool = subprocess.run([os.environ["ZEFSEG_TOOL"], "layout", str(src), "--out-dir",
+                           str(tmp_path / "tool"), "-q"], capture_output=True, text=True,
+                          timeout=300)
+    assert tool.returncode == 0, tool.stderr
+    batch.run(str(src), str(tmp_path / "py"), workers=2)
+    for name in ("doc.json", "vert.json"):
+        theirs = (tmp_path / "tool" / name).read_text().replace('"name": "zefseg"',
+                                                                 '"name": "zefseg.batch"')
+        assert (tmp_path / "py" / name).read_text() == theirs

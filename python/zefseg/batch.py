@@ -65,7 +65,7 @@ class Options:
 
     dpi: int = 0                 # 0: from the file, else 300
     threshold: Optional[int] = None  # fixed grey threshold; None: Otsu's
-    mode: int = 1
+    mode: int = 0                # 0 and 1: the plain layout; 2: with row bands
     direction: str = "both"
     with_lines: bool = True
     with_skew: bool = True
@@ -256,8 +256,8 @@ def write_atomic(path: Path, text: str) -> None:
 
 
 def render(model: Dict[str, Any]) -> str:
-    """The model as the tool writes it: sorted keys, two-space indent."""
-    return json.dumps(model, indent=2, sort_keys=True, ensure_ascii=False) + "\n"
+    """The model as the tool writes it: its key order, two-space indent."""
+    return json.dumps(model, indent=2, ensure_ascii=False) + "\n"
 
 
 def page_suffix(index: int, count: int) -> str:
@@ -277,7 +277,7 @@ def process_file(path: str, name: str, out_dir: str, options: Options) -> List[D
             page_name = name + (page_suffix(index, count) if count > 1 else "")
             target = out / f"{page_name}.json"
             record = {"input": path, "page": index + 1, "page_count": count, "name": page_name,
-                      "result": f"{page_name}.json"}
+                      "result": f"{page_name}.json", "overlay": None}
             t0 = time.perf_counter()
             if target.exists() and not options.overwrite:
                 record.update(status="skipped", message="", seconds=0.0)
@@ -406,6 +406,7 @@ class RunResult:
     """What a batch run did, page by page."""
 
     records: List[Dict[str, Any]] = field(default_factory=list)
+    threads: int = 0  # worker threads of the cluster
 
     @property
     def ok(self) -> int:
@@ -475,6 +476,7 @@ def run(input_dir: str, out_dir: str, *, workers: Optional[int] = None,
         client = Client(cluster)
     try:
         threads = max(1, sum(client.nthreads().values()))
+        result.threads = threads
         limit = in_flight or 4 * threads
         todo = iter(pending)
         futures = as_completed()
@@ -524,7 +526,7 @@ def _write_index(out_dir: Path, result: RunResult, started: float, options: Opti
         "finished": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime()),
         "complete": not result.failed,
         "seconds": round(time.time() - started, 3),
-        "scheduler": scheduler, "workers": workers,
+        "jobs": result.threads, "scheduler": scheduler, "workers": workers,
         "totals": {"pages": len(result.records), "ok": result.ok,
                    "failed": len(result.failed), "skipped": result.skipped},
         "pages": sorted(result.records, key=lambda r: (r["name"], r["page"] or 0)),
@@ -551,8 +553,8 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
                    help="resolution of the pages (default: from the file, else 300)")
     p.add_argument("--threshold", type=int, metavar="LEVEL",
                    help="fixed grey threshold (darker pixels are ink) instead of Otsu's")
-    p.add_argument("--mode", type=int, choices=(0, 1, 2), default=1,
-                   help="2 adds the consolidation of regions into row bands")
+    p.add_argument("--mode", type=int, choices=(0, 1, 2), default=0,
+                   help="2 adds the consolidation of regions into row bands (0 and 1: without)")
     p.add_argument("--direction", choices=("both", "horizontal", "vertical"), default="both",
                    help="text directions to find")
     p.add_argument("--no-lines", action="store_true",
