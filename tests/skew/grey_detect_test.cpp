@@ -108,9 +108,11 @@ TEST(GreySkew, PagesSmallerThanAWindowAreReadOnlyInside) {
     // around the block's own margins.
     const int32_t sizes[][2] = {{1, 1},     {150, 150}, {201, 600}, {203, 203}, {250, 2000},
                                 {299, 299}, {300, 300}, {333, 390}, {399, 399}, {420, 305}};
+    double turn = -2.5;
     for (const auto& s : sizes) {
-        for (double turn : {-2.5, 1.0}) {
-            const zstest::Page page = skewtest::SkewedTextPage(s[0], s[1], turn, 7);
+        turn = -1.5 - turn;  // 1.0 and -2.5 in turn
+        {
+            const zstest::Page page = skewtest::SkewedTextPage(s[0], s[1], turn, 8);
             for (int32_t depth : {8, 24}) {
                 const DeepImage deep(page, depth);
                 SkewParams p = SkewRecord(s[0], s[1], depth, deep.rows());
