@@ -238,13 +238,18 @@ PixPtr Binarize(const LoadedPage& page, const BinarizeOptions& options, int32_t 
             [[fallthrough]];  // a page too small for the window: plain Otsu
         }
         case BinarizeMethod::Otsu: {
-            // Tiles of about a third of the page follow slow changes of the
-            // paper (a darker edge, uneven lighting) without tiles of bare
-            // paper getting a threshold of their own; the threshold grid is
-            // smoothed and a threshold low in the valley of the histogram
-            // (score fraction 0.1) keeps faint show-through out.
-            int32_t tile = std::max<int32_t>(16, std::max(w, h) / 3);
-            pixOtsuAdaptiveThreshold(grey.get(), tile, tile, 1, 1, 0.1f, nullptr, &out);
+            // The paper is first flattened to white (background estimated in
+            // tiles of 10 x 15 pixels, so a dark book edge, uneven lighting or
+            // yellowed paper do not drag the threshold), then Otsu's threshold
+            // of the flattened page is taken low in the valley of its
+            // histogram (score fraction 0.1), which keeps faint show-through
+            // out.  These are Leptonica's suggested values for scans.
+            out = pixOtsuThreshOnBackgroundNorm(grey.get(), nullptr, 10, 15, 100, 50, 255, 2, 2,
+                                                0.1f, nullptr);
+            if (!out) {
+                // A page too small to estimate its paper: one Otsu threshold.
+                pixOtsuAdaptiveThreshold(grey.get(), w, h, 0, 0, 0.1f, nullptr, &out);
+            }
             break;
         }
     }
