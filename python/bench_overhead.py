@@ -4,8 +4,8 @@
     PYTHONPATH=build-python /usr/bin/python3 python/bench_overhead.py \
         --lib build-python/zefseg32/libzefseg32.so
 
-On a drawn 300 dpi A4 page (2480 x 3508 pixels) given as a numpy bool array
-it times, each as the best of --repeat runs:
+On a drawn 300 dpi A4 page (2480 x 3508 pixels), or the page of --image,
+given as a numpy bool array it times, each as the best of --repeat runs:
 
   library   AutoLayout alone, through ctypes on rows packed beforehand
   zefseg    zefseg.layout(bool array): checks, packing, lock, the call, records
@@ -58,11 +58,18 @@ def main() -> int:
     ap.add_argument("--lib", default=os.environ.get("ZEFSEG_C_LIBRARY"),
                     help="libzefseg32.so to time the library alone (default: $ZEFSEG_C_LIBRARY)")
     ap.add_argument("--repeat", type=int, default=15)
+    ap.add_argument("--image", help="a page image to use instead of the drawn page "
+                                    "(grey and colour pages binarised at 128)")
     args = ap.parse_args()
     if not args.lib:
         ap.error("give --lib PATH/libzefseg32.so or set ZEFSEG_C_LIBRARY")
 
-    page = a4_page()
+    if args.image:
+        from PIL import Image
+        with Image.open(args.image) as im:
+            page = zefseg.pack(im).to_mask()
+    else:
+        page = a4_page()
     h, w = page.shape
     scratch = Path(os.environ.get("TMPDIR", "/tmp"))
     c = c_api.CLibrary(args.lib, str(scratch))

@@ -107,9 +107,9 @@ int32_t PackRowWide(const uint8_t* src, int32_t width, bool dark, int32_t thresh
 }
 #endif
 
-std::unique_ptr<Bitmap> NewBitmapFor(const SampleView& view) {
+std::unique_ptr<Bitmap> NewBitmapFor(const SampleView& view, bool clear = true) {
     if (view.width <= 0 || view.height <= 0) throw std::invalid_argument("empty page");
-    return std::make_unique<Bitmap>(view.width, view.height);
+    return std::make_unique<Bitmap>(view.width, view.height, clear);
 }
 
 }  // namespace
@@ -121,10 +121,10 @@ int32_t BilevelStride(int32_t width) {
     return static_cast<int32_t>(stride);
 }
 
-Bitmap::Bitmap(int32_t width, int32_t height)
+Bitmap::Bitmap(int32_t width, int32_t height, bool clear)
     : width_(width), height_(height), stride_(BilevelStride(width)) {
     if (height <= 0) throw std::invalid_argument("page height out of range");
-    bits_.reset(new uint8_t[size()]());
+    bits_.reset(clear ? new uint8_t[size()]() : new uint8_t[size()]);
     rows_.reset(new uint8_t*[static_cast<size_t>(height)]);
     for (int32_t y = 0; y < height; ++y) rows_[y] = row(y);
 }
@@ -136,9 +136,9 @@ std::unique_ptr<Bitmap> Bitmap::Clone() const {
 }
 
 std::unique_ptr<Bitmap> PackView(const SampleView& view, InkRule rule, int32_t threshold) {
-    auto page = NewBitmapFor(view);
-    if (rule != InkRule::NonZero && threshold <= 0) return page;  // nothing is darker than black
-    if (rule == InkRule::DarkerThan && threshold > 255) {         // everything is
+    if (rule != InkRule::NonZero && threshold <= 0) return NewBitmapFor(view);  // nothing is darker than black
+    if (rule == InkRule::DarkerThan && threshold > 255) {                        // everything is
+        auto page = NewBitmapFor(view);
         const int32_t full = view.width / 8;
         const uint8_t last = static_cast<uint8_t>(0xFF00 >> (view.width & 7));
         for (int32_t y = 0; y < view.height; ++y) {
@@ -149,10 +149,14 @@ std::unique_ptr<Bitmap> PackView(const SampleView& view, InkRule rule, int32_t t
     }
     const bool wide = view.colStep == 1 && rule != InkRule::RgbDarkerThan;
     const bool dark = rule == InkRule::DarkerThan;
+    // The wide path stores whole bytes; only the rest of each row (the last
+    // pixels and the padding) needs clearing first, not the whole page.
+    auto page = NewBitmapFor(view, /*clear=*/false);
     for (int32_t y = 0; y < view.height; ++y) {
         const uint8_t* src = view.data + y * view.rowStep;
         uint8_t* dst = page->row(y);
         int32_t x = wide ? PackRowWide(src, view.width, dark, threshold, dst) : 0;
+        std::memset(dst + (x >> 3), 0, static_cast<size_t>(page->stride() - (x >> 3)));
         PackTail(src, view.colStep, x, view.width, rule, threshold, dst);
     }
     return page;

@@ -35,7 +35,7 @@ enum class InkRule {
 // A bilevel page in the library's layout, owned.
 class Bitmap {
 public:
-    Bitmap(int32_t width, int32_t height);  // all white
+    Bitmap(int32_t width, int32_t height, bool clear = true);  // all white when cleared
 
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
