@@ -107,7 +107,8 @@ void BM_AdjustSkew(benchmark::State& state) {
     const double degrees = static_cast<double>(state.range(0)) / 10.0;
     zstest::Page page = A4Page(state.range(0));
     const zstest::Page original = page;
-    const int32_t shift = static_cast<int32_t>(std::lround(kA4W * std::tan(degrees * 3.141592653589793 / 180.0)));
+    const int32_t shift =
+        static_cast<int32_t>(std::lround(kA4W * std::tan(degrees * 3.141592653589793 / 180.0)));
     for (auto _ : state) {
         state.PauseTiming();
         page = original;

@@ -61,7 +61,8 @@ inline uint64_t FetchBits(const uint8_t* row, int32_t rowBytes, int64_t pos) {
         return v;
     }
     for (int32_t i = 0; i < 8; ++i) v = (v << 8) | (q + i < rowBytes ? row[q + i] : 0u);
-    if (sh != 0) v = (v << sh) | (q + 8 < rowBytes ? static_cast<uint64_t>(row[q + 8]) >> (8 - sh) : 0u);
+    if (sh != 0)
+        v = (v << sh) | (q + 8 < rowBytes ? static_cast<uint64_t>(row[q + 8]) >> (8 - sh) : 0u);
     return v;
 }
 
@@ -84,7 +85,7 @@ struct ShearTables {
     int32_t* colShift = nullptr;  // W entries: rows below, per column
     int32_t* rowShift = nullptr;  // H entries: columns to the right, per row (at most W)
     ShearPiece* pieces = nullptr;
-    uint64_t* line = nullptr;     // the output row being assembled
+    uint64_t* line = nullptr;  // the output row being assembled
     int32_t pieceCount = 0;
 };
 
@@ -93,7 +94,8 @@ struct ShearTables {
 bool BuildTables(int32_t width, int32_t height, int32_t a, ShearTables* t) {
     const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
     const std::size_t words = (w + 63) / 64;
-    const std::size_t maxPieces = w + words;  // a piece per run, plus one per word a run crosses into
+    const std::size_t maxPieces =
+        w + words;  // a piece per run, plus one per word a run crosses into
     void* block = ZsMalloc(maxPieces * sizeof(ShearPiece) + words * sizeof(uint64_t) +
                            (w + h) * sizeof(int32_t));
     if (block == nullptr) return false;

@@ -23,11 +23,11 @@ namespace zs {
 
 namespace {
 
-constexpr int32_t kWindowSide = 400;   // pixels
+constexpr int32_t kWindowSide = 400;  // pixels
 constexpr int32_t kWantedSamples = 10;
 constexpr int32_t kMaxTries = 50;
 constexpr int32_t kMinSamples = 5;
-constexpr int32_t kNearMedian = 20;    // pixels of drift over the page width
+constexpr int32_t kNearMedian = 20;  // pixels of drift over the page width
 constexpr double kPi = 3.141592653589793;
 
 // Window origin along one side: the generator's value spread over the

@@ -49,9 +49,7 @@ struct SlicedCount {
 // The compiler's count, which becomes the processor instruction inside the
 // functions compiled for it below.
 struct BuiltinCount {
-    static ZS_SKEW_INLINE int32_t Count(uint64_t x) {
-        return __builtin_popcountll(x);
-    }
+    static ZS_SKEW_INLINE int32_t Count(uint64_t x) { return __builtin_popcountll(x); }
 };
 #endif
 
@@ -86,9 +84,8 @@ uint64_t ColumnMask(int32_t c0, int32_t c1) {
 }
 
 template <typename Pop, typename Piece>
-ZS_SKEW_INLINE int32_t BlankInsideT(const uint8_t* start, int32_t stride,
-                                                           const Piece* pieces, int32_t pieceCount,
-                                                           int32_t count) {
+ZS_SKEW_INLINE int32_t BlankInsideT(const uint8_t* start, int32_t stride, const Piece* pieces,
+                                    int32_t pieceCount, int32_t count) {
     // Blank entries seen since the first inked one, and their number at the
     // last inked one: the entries after the last ink do not count.
     bool inked = false;
@@ -109,9 +106,8 @@ ZS_SKEW_INLINE int32_t BlankInsideT(const uint8_t* start, int32_t stride,
 }
 
 template <typename Pop, typename Piece>
-ZS_SKEW_INLINE void ProfileT(const uint8_t* start, int32_t stride,
-                                                    const Piece* pieces, int32_t pieceCount,
-                                                    int32_t count, int32_t* out) {
+ZS_SKEW_INLINE void ProfileT(const uint8_t* start, int32_t stride, const Piece* pieces,
+                             int32_t pieceCount, int32_t count, int32_t* out) {
     const uint8_t* rowStart = start;
     for (int32_t e = 0; e < count; ++e, rowStart += stride) {
         int32_t ink = 0;
@@ -160,7 +156,8 @@ bool BitWindow::Allocate(int32_t width, int32_t height) {
     height_ = std::max(height, 0);
     stride_ = ((width_ + 7) / 8 + 7) / 8 * 8 + 8;
     const int32_t maxPieces = width_ + width_ / 56 + 2;
-    const std::size_t bitBytes = static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_);
+    const std::size_t bitBytes =
+        static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_);
     const std::size_t pieceBytes = static_cast<std::size_t>(maxPieces) * sizeof(Piece);
     const std::size_t shiftBytes = static_cast<std::size_t>(width_) * sizeof(int16_t);
     // One block: the pieces first (8-byte aligned), then the rows, then the
@@ -228,7 +225,10 @@ bool BitWindow::Load(const uint8_t* const* rows, const Rect& window, bool transp
             uint64_t x = 0;
             for (int32_t j = 0; j < 8; ++j) {
                 const int32_t r = rb * 8 + j;
-                const uint64_t v = r < plain.height_ ? plain.bytes_[static_cast<std::ptrdiff_t>(r) * plain.stride_ + cb] : 0;
+                const uint64_t v =
+                    r < plain.height_
+                        ? plain.bytes_[static_cast<std::ptrdiff_t>(r) * plain.stride_ + cb]
+                        : 0;
                 x = (x << 8) | v;
             }
             if (x == 0) continue;
@@ -242,7 +242,8 @@ bool BitWindow::Load(const uint8_t* const* rows, const Rect& window, bool transp
             for (int32_t i = 0; i < 8; ++i) {
                 const int32_t r = cb * 8 + i;
                 if (r >= height_) break;
-                bytes_[static_cast<std::ptrdiff_t>(r) * stride_ + rb] = static_cast<uint8_t>(x >> (56 - 8 * i));
+                bytes_[static_cast<std::ptrdiff_t>(r) * stride_ + rb] =
+                    static_cast<uint8_t>(x >> (56 - 8 * i));
             }
         }
     }
@@ -250,7 +251,8 @@ bool BitWindow::Load(const uint8_t* const* rows, const Rect& window, bool transp
 }
 
 int64_t BitWindow::InkCount() const {
-    const std::size_t words = static_cast<std::size_t>(stride_ / 8) * static_cast<std::size_t>(height_);
+    const std::size_t words =
+        static_cast<std::size_t>(stride_ / 8) * static_cast<std::size_t>(height_);
 #if defined(ZS_SKEW_POPCNT_DISPATCH)
     if (HavePopcount()) return InkCountNative(bytes_, words);
 #endif

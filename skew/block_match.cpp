@@ -60,8 +60,8 @@ public:
         ox_ = region.left;
         oy_ = region.top;
         stride_ = region.Width();
-        copy_ = static_cast<uint8_t*>(
-            ZsMalloc(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(region.Height())));
+        copy_ = static_cast<uint8_t*>(ZsMalloc(static_cast<std::size_t>(stride_) *
+                                               static_cast<std::size_t>(region.Height())));
         if (copy_ == nullptr) return false;
         for (int32_t y = region.top; y < region.bottom; ++y) {
             const uint8_t* src = page.rows[y];
@@ -69,7 +69,8 @@ public:
             if (page.bitsPerPixel == 24) {
                 for (int32_t x = region.left; x < region.right; ++x) *dst++ = src[3 * x + 1];
             } else {
-                for (int32_t x = region.left; x < region.right; ++x) *dst++ = PixelAt(src, x) ? 1 : 0;
+                for (int32_t x = region.left; x < region.right; ++x)
+                    *dst++ = PixelAt(src, x) ? 1 : 0;
             }
         }
         return true;
@@ -104,7 +105,8 @@ uint64_t BlockDifferencePlain(const Plane& plane, const Rect& block, int32_t dx,
     for (int32_t y = block.top; y < block.bottom; ++y) {
         const uint8_t* p = plane.At(block.left, y);
         const uint8_t* q = plane.At(block.left + dx, y + dy);
-        for (int32_t i = 0; i < block.Width(); ++i) s += static_cast<uint64_t>(std::abs(p[i] - q[i]));
+        for (int32_t i = 0; i < block.Width(); ++i)
+            s += static_cast<uint64_t>(std::abs(p[i] - q[i]));
     }
     return s;
 }
@@ -129,8 +131,9 @@ inline uint64_t Lanes(__m128i acc) {
 inline __m128i TailDifference(const uint8_t* p, const uint8_t* q, int32_t i, int32_t n, __m128i acc,
                               uint64_t* scalar) {
     if (i + 8 <= n) {
-        acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i)),
-                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + i))));
+        acc = _mm_add_epi64(acc,
+                            _mm_sad_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + i))));
         i += 8;
     }
     if (i + 4 <= n) {
@@ -150,8 +153,9 @@ uint64_t BlockDifferenceSse2(const Plane& plane, const Rect& block, int32_t dx, 
         const uint8_t* q = plane.At(block.left + dx, y + dy);
         int32_t i = 0;
         for (; i + 16 <= n; i += 16)
-            acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
-                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i))));
+            acc = _mm_add_epi64(
+                acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i))));
         acc = TailDifference(p, q, i, n, acc, &scalar);
     }
     return scalar + Lanes(acc);
@@ -173,16 +177,19 @@ __attribute__((target("avx2"))) uint64_t BlockDifferenceAvx2(const Plane& plane,
         const uint8_t* q = plane.At(block.left + dx, y + dy);
         int32_t i = 0;
         for (; i + 32 <= n; i += 32)
-            wide = _mm256_add_epi64(wide, _mm256_sad_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)),
-                                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + i))));
+            wide = _mm256_add_epi64(
+                wide, _mm256_sad_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)),
+                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + i))));
         if (i + 16 <= n) {
-            acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
-                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i))));
+            acc = _mm_add_epi64(
+                acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i))));
             i += 16;
         }
         acc = TailDifference(p, q, i, n, acc, &scalar);
     }
-    acc = _mm_add_epi64(acc, _mm_add_epi64(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1)));
+    acc = _mm_add_epi64(
+        acc, _mm_add_epi64(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1)));
     return scalar + Lanes(acc);
 }
 
@@ -199,7 +206,8 @@ double BlockDifference(const Plane& plane, const Rect& block, int32_t dx, int32_
         return static_cast<double>(BlockDifferenceAvx2(plane, block, dx, dy));
 #endif
 #if defined(ZS_SKEW_SSE2)
-    if (kernels != SkewKernels::Portable) return static_cast<double>(BlockDifferenceSse2(plane, block, dx, dy));
+    if (kernels != SkewKernels::Portable)
+        return static_cast<double>(BlockDifferenceSse2(plane, block, dx, dy));
 #endif
     return static_cast<double>(BlockDifferencePlain(plane, block, dx, dy));
 }

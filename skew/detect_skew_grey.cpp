@@ -23,11 +23,11 @@ namespace zs {
 namespace {
 
 constexpr int32_t kWindowCount = 9;
-constexpr int32_t kWindowSide = 300;      // pixels
-constexpr int32_t kPlacementSpan = 400;   // pixels of the page side not spanned by origins
-constexpr int32_t kPlacementInset = 50;   // pixels
+constexpr int32_t kWindowSide = 300;     // pixels
+constexpr int32_t kPlacementSpan = 400;  // pixels of the page side not spanned by origins
+constexpr int32_t kPlacementInset = 50;  // pixels
 constexpr int32_t kMaxPlacementTries = 500;
-constexpr double kUsableSwing = 0.5;      // of the joint range
+constexpr double kUsableSwing = 0.5;  // of the joint range
 constexpr int32_t kMaxUsableMinima = 10;
 constexpr int32_t kRefineDistances[3] = {120, 100, 80};  // pixels
 constexpr double kPi = 3.141592653589793;
@@ -81,8 +81,9 @@ bool ListCandidates(MatchCurve* sum, GrowArray<SkewCandidate>* list) {
         if (s[i] <= s[i - 1] && s[i + 1] > s[i] && s[i] < ceiling) {
             SkewCandidate c;
             c.offset = i - kMatchOffsets / 2;
-            c.angle = std::atan2(static_cast<double>(c.offset), static_cast<double>(kMatchDistance)) *
-                      180.0 / kPi;
+            c.angle =
+                std::atan2(static_cast<double>(c.offset), static_cast<double>(kMatchDistance)) *
+                180.0 / kPi;
             c.score = s[i];
             if (list->Append(c) < 0) return false;
         }

@@ -23,12 +23,12 @@ namespace zs {
 
 namespace {
 
-constexpr int32_t kMaxTrialShift = 29;   // pixels over the window
-constexpr int32_t kMaxMisses = 4;        // unsuccessful trials tolerated before the fifth stops
-constexpr int32_t kJudgedMargin = 30;    // profile entries skipped at each end
-constexpr int32_t kClearWin = 4;         // blank rows by which one direction must win
-constexpr int32_t kNearlyStraight = 5;   // blank rows within which a shear is no better
-constexpr int32_t kSparseInk = 20;       // a window with less than 1/20 ink is skipped
+constexpr int32_t kMaxTrialShift = 29;  // pixels over the window
+constexpr int32_t kMaxMisses = 4;       // unsuccessful trials tolerated before the fifth stops
+constexpr int32_t kJudgedMargin = 30;   // profile entries skipped at each end
+constexpr int32_t kClearWin = 4;        // blank rows by which one direction must win
+constexpr int32_t kNearlyStraight = 5;  // blank rows within which a shear is no better
+constexpr int32_t kSparseInk = 20;      // a window with less than 1/20 ink is skipped
 
 // Best blank count and its shift over the trial shifts step, 2 step, ...
 void SearchDirection(BitWindow& win, int32_t step, int32_t judged, int32_t b0, int32_t* best,

@@ -47,7 +47,9 @@ void FillShiftTable(int32_t n, int64_t a, int64_t cap, Entry* out) {
 
 }  // namespace
 
-void ShiftTable(int32_t n, int32_t a, int16_t* out) { FillShiftTable<int16_t>(n, a, INT16_MAX, out); }
+void ShiftTable(int32_t n, int32_t a, int16_t* out) {
+    FillShiftTable<int16_t>(n, a, INT16_MAX, out);
+}
 
 void ShiftTable(int32_t n, int64_t a, int32_t cap, int32_t* out) {
     FillShiftTable<int32_t>(n, a, cap, out);

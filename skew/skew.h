@@ -123,8 +123,7 @@ int32_t AnalyseWindow(const MatchPage& page, SkewWindow* w);
 
 // Adds to sum[k] the differences of the window's chosen direction matched
 // again at `distance` pixels (drift scaled from 150).  Returns 0 or 4.
-int32_t AddRefinedCurve(const MatchPage& page, const SkewWindow& w, int32_t distance,
-                        double* sum);
+int32_t AddRefinedCurve(const MatchPage& page, const SkewWindow& w, int32_t distance, double* sum);
 
 // The grey and colour detector: 0 with params->angle written, 29 when no
 // skew could be found or working memory ran out (angle left as it was).

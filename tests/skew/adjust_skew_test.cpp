@@ -26,8 +26,8 @@ TEST(AdjustSkew, StraightensTheAngleItWasGiven) {
         const zstest::Page page = skewtest::SkewedTextPage(1600, 2000, turn, 5);
         TightPage tight(page);  // exact-size rows, one allocation each
         const double before = Measure(tight.crows(), page.width(), page.height());
-        const int32_t shift =
-            static_cast<int32_t>(std::lround(page.width() * std::tan(before * 3.141592653589793 / 180.0)));
+        const int32_t shift = static_cast<int32_t>(
+            std::lround(page.width() * std::tan(before * 3.141592653589793 / 180.0)));
         ShearParams p{page.width(), page.height(), tight.ptrs.data(), shift};
         ASSERT_EQ(AdjustSkew(&p), ZEFSEG_OK);
         const double after = Measure(tight.crows(), page.width(), page.height());
@@ -80,8 +80,8 @@ TEST(AdjustSkew, RowShiftsBeyondTheWidthComeOutWhite) {
     ASSERT_EQ(AdjustSkew(&p), ZEFSEG_OK);
     ASSERT_EQ(skewref::AdjustSkew(w, h, plain.ptrs.data(), 2000), 0);
     EXPECT_EQ(fast.rows, plain.rows);
-    for (uint8_t b : fast.rows[0]) ASSERT_EQ(b, 0);        // offset capped at the width: all white
-    EXPECT_NE(fast.rows[h - 2001][0], 0);                  // near the bottom nearly all is kept
+    for (uint8_t b : fast.rows[0]) ASSERT_EQ(b, 0);  // offset capped at the width: all white
+    EXPECT_NE(fast.rows[h - 2001][0], 0);            // near the bottom nearly all is kept
 }
 
 TEST(AdjustSkew, TouchesNoByteBeyondTheRow) {
@@ -103,7 +103,8 @@ TEST(AdjustSkew, TouchesNoByteBeyondTheRow) {
             ShearParams p{w, h, ptrs.data(), shift};
             ASSERT_EQ(AdjustSkew(&p), ZEFSEG_OK);
             for (const auto& r : rows)
-                for (int32_t g = 0; g < guard; ++g) ASSERT_EQ(r[static_cast<size_t>(bytes + g)], 0xA5);
+                for (int32_t g = 0; g < guard; ++g)
+                    ASSERT_EQ(r[static_cast<size_t>(bytes + g)], 0xA5);
         }
     }
 }
@@ -115,9 +116,9 @@ TEST(AdjustSkew, RefusesWithoutChangingAByte) {
         bool rows;
     };
     const Case cases[] = {
-        {40, 30, 0, true},   {40, 30, 31, true}, {40, 30, -31, true},  {40, 30, INT32_MIN, true},
-        {0, 30, 5, true},    {-8, 30, 5, true},  {40, 0, 5, true},     {40, -3, 5, true},
-        {40, 30, 5, false},
+        {40, 30, 0, true},         {40, 30, 31, true}, {40, 30, -31, true},
+        {40, 30, INT32_MIN, true}, {0, 30, 5, true},   {-8, 30, 5, true},
+        {40, 0, 5, true},          {40, -3, 5, true},  {40, 30, 5, false},
     };
     for (const Case& c : cases) {
         zstest::Page page = original;

@@ -15,7 +15,9 @@ using skewtest::SkewRecord;
 int32_t gCallbacks = 0;
 void Count(int32_t, int32_t, int32_t) { ++gCallbacks; }
 
-TEST(AutoDetectInput, NullRecordIsAnUnsupportedDepth) { EXPECT_EQ(AutoDetect(nullptr), ZEFSEG_UNSUPPORTED_DEPTH); }
+TEST(AutoDetectInput, NullRecordIsAnUnsupportedDepth) {
+    EXPECT_EQ(AutoDetect(nullptr), ZEFSEG_UNSUPPORTED_DEPTH);
+}
 
 TEST(AutoDetectInput, RefusedRecordsAreLeftAsTheyWere) {
     const zstest::Page page = skewtest::NoisePage(64, 64, 20, 1);
@@ -25,11 +27,16 @@ TEST(AutoDetectInput, RefusedRecordsAreLeftAsTheyWere) {
         int32_t expected;
     };
     const Case cases[] = {
-        {64, 64, 0, true, ZEFSEG_UNSUPPORTED_DEPTH},  {64, 64, 4, true, ZEFSEG_UNSUPPORTED_DEPTH},
-        {64, 64, 16, true, ZEFSEG_UNSUPPORTED_DEPTH}, {64, 64, 32, true, ZEFSEG_UNSUPPORTED_DEPTH},
-        {64, 64, -1, true, ZEFSEG_UNSUPPORTED_DEPTH}, {64, 64, 1, false, ZEFSEG_NO_ANGLE},
-        {64, 64, 8, false, ZEFSEG_NO_ANGLE},          {0, 64, 1, true, ZEFSEG_NO_ANGLE},
-        {64, 0, 8, true, ZEFSEG_NO_ANGLE},            {-5, 64, 24, true, ZEFSEG_NO_ANGLE},
+        {64, 64, 0, true, ZEFSEG_UNSUPPORTED_DEPTH},
+        {64, 64, 4, true, ZEFSEG_UNSUPPORTED_DEPTH},
+        {64, 64, 16, true, ZEFSEG_UNSUPPORTED_DEPTH},
+        {64, 64, 32, true, ZEFSEG_UNSUPPORTED_DEPTH},
+        {64, 64, -1, true, ZEFSEG_UNSUPPORTED_DEPTH},
+        {64, 64, 1, false, ZEFSEG_NO_ANGLE},
+        {64, 64, 8, false, ZEFSEG_NO_ANGLE},
+        {0, 64, 1, true, ZEFSEG_NO_ANGLE},
+        {64, 0, 8, true, ZEFSEG_NO_ANGLE},
+        {-5, 64, 24, true, ZEFSEG_NO_ANGLE},
         {64, -1, 1, true, ZEFSEG_NO_ANGLE},
     };
     for (const Case& c : cases) {

@@ -24,7 +24,7 @@ TEST(ShiftTable, ClimbsOrFallsByTheShiftInEvenSteps) {
         {10, 3, {0, 0, 0, 1, 1, 1, 2, 2, 3, 3}},
         {10, -3, {3, 3, 3, 2, 2, 2, 1, 1, 0, 0}},
         {5, 0, {0, 0, 0, 0, 0}},
-        {4, 9, {0, 1, 2, 3}},      // steeper than one step per entry: one step each
+        {4, 9, {0, 1, 2, 3}},  // steeper than one step per entry: one step each
         {4, -9, {9, 8, 7, 6}},
         {1, 5, {0}},
     };
@@ -57,14 +57,15 @@ struct BlankCase {
 TEST(BlankInside, CountsBlankEntriesBetweenTheFirstAndLastInk) {
     const BlankCase cases[] = {
         {{}, 0},
-        {{0, 5, 5, 0}, 0},                // nothing reaches six pixels
+        {{0, 5, 5, 0}, 0},  // nothing reaches six pixels
         {{6}, 0},
-        {{0, 6, 0, 0, 7, 0}, 2},          // blanks outside the inked span do not count
+        {{0, 6, 0, 0, 7, 0}, 2},  // blanks outside the inked span do not count
         {{9, 5, 5, 5, 9, 5, 9, 0, 0}, 4},
         {{6, 6, 6}, 0},
     };
     for (const BlankCase& c : cases)
-        EXPECT_EQ(zs::BlankInside(c.profile.data(), static_cast<int32_t>(c.profile.size())), c.blanks);
+        EXPECT_EQ(zs::BlankInside(c.profile.data(), static_cast<int32_t>(c.profile.size())),
+                  c.blanks);
 }
 
 double Detect(const zstest::Page& page) {
@@ -76,7 +77,9 @@ double Detect(const zstest::Page& page) {
 
 TEST(BilevelSkew, BlankPageIsStraight) { EXPECT_EQ(Detect(zstest::Page(1200, 1500)), 0.0); }
 
-TEST(BilevelSkew, StraightTextIsStraight) { EXPECT_EQ(Detect(skewtest::TextPage(1600, 2000)), 0.0); }
+TEST(BilevelSkew, StraightTextIsStraight) {
+    EXPECT_EQ(Detect(skewtest::TextPage(1600, 2000)), 0.0);
+}
 
 TEST(BilevelSkew, SamePageGivesTheSameAngleEveryCall) {
     const zstest::Page page = skewtest::SkewedTextPage(1400, 1800, 1.3);
@@ -95,7 +98,8 @@ TEST(BilevelSkew, ColumnsOfVerticalTextGiveTheAngleOfTheirRows) {
     // Vertical text: columns of glyphs with no blank rows between them, so
     // only the column profile can tell the skew.
     zstest::Page page(1600, 2000);
-    for (int32_t x = 150; x + 30 < 1450; x += 50) page.TextColumn(x, 150, 55, 30, 24, 6, nullptr, x);
+    for (int32_t x = 150; x + 30 < 1450; x += 50)
+        page.TextColumn(x, 150, 55, 30, 24, 6, nullptr, x);
     for (double truth : {-2.0, 1.5}) {
         const double angle = Detect(page.Rotated(-truth));
         EXPECT_NEAR(angle, truth, 0.5) << truth;

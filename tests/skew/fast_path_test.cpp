@@ -30,7 +30,7 @@ struct Shape {
 };
 
 // Page widths around byte and word boundaries, and sizes below a window.
-constexpr Shape kShapes[] = {{1, 1},     {7, 9},     {64, 70},   {65, 63},   {129, 200},
+constexpr Shape kShapes[] = {{1, 1},     {7, 9},     {64, 70},   {65, 63},  {129, 200},
                              {401, 403}, {457, 390}, {513, 450}, {999, 777}};
 
 // Each comparison runs with every version of the inner loops.
@@ -43,17 +43,20 @@ protected:
 zstest::Page RandomPage(const Shape& s, uint32_t seed) {
     switch (seed % 3) {
         case 0:
-            return skewtest::NoisePage(s.width, s.height, 5 + static_cast<int32_t>(seed % 40), seed);
+            return skewtest::NoisePage(s.width, s.height, 5 + static_cast<int32_t>(seed % 40),
+                                       seed);
         case 1:
             return skewtest::ClutterPage(s.width, s.height, seed);
         default:
-            return skewtest::TextPage(s.width, s.height, seed).Rotated(static_cast<double>(seed % 7) - 3.0);
+            return skewtest::TextPage(s.width, s.height, seed)
+                .Rotated(static_cast<double>(seed % 7) - 3.0);
     }
 }
 
 zs::Rect RandomWindow(std::mt19937& rng, int32_t w, int32_t h) {
     auto span = [&](int32_t n, int32_t* a, int32_t* b) {
-        const int32_t len = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(std::min(n, 400)));
+        const int32_t len =
+            1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(std::min(n, 400)));
         *a = static_cast<int32_t>(rng() % static_cast<uint32_t>(n - len + 1));
         *b = *a + len;
         if (rng() % 4 == 0) {  // flush with the far edge of the page
@@ -79,9 +82,13 @@ TEST_P(FastPaths, ShearedProfilesCountLikeThePixels) {
                 for (int32_t col = 0; col < 2; ++col) {
                     const int32_t n = col ? w.Width() : w.Height();
                     const int32_t maxShift = std::min(29, n - 1);
-                    const int32_t a = maxShift <= 0 ? 0
-                                      : static_cast<int32_t>(rng() % static_cast<uint32_t>(2 * maxShift + 1)) - maxShift;
-                    std::vector<int32_t> fast(static_cast<size_t>(n), -7), plain(static_cast<size_t>(n), -7);
+                    const int32_t a = maxShift <= 0
+                                          ? 0
+                                          : static_cast<int32_t>(
+                                                rng() % static_cast<uint32_t>(2 * maxShift + 1)) -
+                                                maxShift;
+                    std::vector<int32_t> fast(static_cast<size_t>(n), -7),
+                        plain(static_cast<size_t>(n), -7);
                     if (col) {
                         ASSERT_EQ(zs::ShearedColumnProfile(tight.crows(), w, a, fast.data()), 0);
                         skewref::ShearedColumnProfile(tight.crows(), w, a, plain.data());
@@ -89,9 +96,10 @@ TEST_P(FastPaths, ShearedProfilesCountLikeThePixels) {
                         ASSERT_EQ(zs::ShearedRowProfile(tight.crows(), w, a, fast.data()), 0);
                         skewref::ShearedRowProfile(tight.crows(), w, a, plain.data());
                     }
-                    ASSERT_EQ(fast, plain) << "page " << s.width << "x" << s.height << " window ["
-                                           << w.left << "," << w.top << "," << w.right << ","
-                                           << w.bottom << ") shift " << a << (col ? " columns" : " rows");
+                    ASSERT_EQ(fast, plain)
+                        << "page " << s.width << "x" << s.height << " window [" << w.left << ","
+                        << w.top << "," << w.right << "," << w.bottom << ") shift " << a
+                        << (col ? " columns" : " rows");
                 }
             }
         }
@@ -130,8 +138,10 @@ TEST_P(FastPaths, WindowEstimatesMatchThePixelReading) {
                 for (int32_t mode = 0; mode < 4; ++mode) {
                     const bool density = mode & 1, horizontal = mode & 2;
                     int32_t fastOut = -12345, plainOut = -12345;
-                    const int32_t fast = zs::EstimateWindowSkew(tight.crows(), density, horizontal, w, &fastOut);
-                    const int32_t plain = skewref::EstimateWindowSkew(tight.crows(), density, horizontal, w, &plainOut);
+                    const int32_t fast =
+                        zs::EstimateWindowSkew(tight.crows(), density, horizontal, w, &fastOut);
+                    const int32_t plain = skewref::EstimateWindowSkew(tight.crows(), density,
+                                                                      horizontal, w, &plainOut);
                     ASSERT_EQ(fast, plain);
                     ASSERT_EQ(fastOut, plainOut);
                     decided += fast == 0 && fastOut != 0;
@@ -187,9 +197,10 @@ TEST_P(FastPaths, GreyDetectorMatchesThePixelReading) {
             const Shape& s = c.shape;
             const int32_t depth = c.depth;
             const bool oneWindow = s.width < 300 || s.height < 300;
-            const zstest::Page page = oneWindow && seed % 2
-                                          ? skewtest::ClutterPage(s.width, s.height, seed)
-                                          : skewtest::SkewedTextPage(s.width, s.height, 2.0 - seed % 5, seed);
+            const zstest::Page page =
+                oneWindow && seed % 2
+                    ? skewtest::ClutterPage(s.width, s.height, seed)
+                    : skewtest::SkewedTextPage(s.width, s.height, 2.0 - seed % 5, seed);
             const skewtest::DeepImage deep(page, depth);
             const TightPage tight(page);
             const uint8_t* const* rows = depth == 1 ? tight.crows() : deep.rows();
@@ -223,10 +234,18 @@ TEST_P(FastPaths, ShearMatchesThePixelReading) {
             // offsets far beyond the width.
             int32_t shift = 0;
             switch (t % 4) {
-                case 0: shift = 1 + static_cast<int32_t>(rng() % 3); break;
-                case 1: shift = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(s.height)); break;
-                case 2: shift = s.height; break;
-                default: shift = std::max(1, s.height / 2); break;
+                case 0:
+                    shift = 1 + static_cast<int32_t>(rng() % 3);
+                    break;
+                case 1:
+                    shift = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(s.height));
+                    break;
+                case 2:
+                    shift = s.height;
+                    break;
+                default:
+                    shift = std::max(1, s.height / 2);
+                    break;
             }
             shift = std::min(shift, s.height);
             if (t & 1) shift = -shift;
@@ -244,9 +263,12 @@ INSTANTIATE_TEST_SUITE_P(EveryKernel, FastPaths,
                                            zs::SkewKernels::Portable),
                          [](const ::testing::TestParamInfo<zs::SkewKernels>& info) {
                              switch (info.param) {
-                                 case zs::SkewKernels::Best: return std::string("Best");
-                                 case zs::SkewKernels::Sse2: return std::string("Sse2");
-                                 default: return std::string("Portable");
+                                 case zs::SkewKernels::Best:
+                                     return std::string("Best");
+                                 case zs::SkewKernels::Sse2:
+                                     return std::string("Sse2");
+                                 default:
+                                     return std::string("Portable");
                              }
                          });
 

@@ -142,7 +142,8 @@ TEST(GreySkew, SharpeningOfWindowsOverTheEdgeStaysOnThePage) {
             for (int32_t choice : {0, 1}) {
                 w.choice = choice;
                 double sum[zs::kMatchOffsets] = {};
-                for (int32_t distance : {120, 100, 80}) ASSERT_EQ(zs::AddRefinedCurve(mp, w, distance, sum), 0);
+                for (int32_t distance : {120, 100, 80})
+                    ASSERT_EQ(zs::AddRefinedCurve(mp, w, distance, sum), 0);
                 const zs::Rect block = zs::MatchBlock(mp, box);
                 EXPECT_GE(block.left, 50);
                 EXPECT_LE(block.right, s[0] - 151);

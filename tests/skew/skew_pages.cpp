@@ -53,7 +53,8 @@ zstest::Page ClutterPage(int32_t width, int32_t height, uint32_t seed) {
     for (int32_t i = 0; i < items; ++i) {
         const int32_t x = static_cast<int32_t>(rng() % static_cast<uint32_t>(std::max(width, 1)));
         const int32_t y = static_cast<int32_t>(rng() % static_cast<uint32_t>(std::max(height, 1)));
-        const int32_t w = 4 + static_cast<int32_t>(rng() % 40), h = 4 + static_cast<int32_t>(rng() % 40);
+        const int32_t w = 4 + static_cast<int32_t>(rng() % 40),
+                      h = 4 + static_cast<int32_t>(rng() % 40);
         switch (rng() % 3) {
             case 0:
                 page.Glyph({x, y, x + w, y + h}, static_cast<int32_t>(rng() % 8));
@@ -95,7 +96,8 @@ TightPage::TightPage(const zstest::Page& page) : rows(page.TightRows()) {
     for (auto& r : rows) ptrs.push_back(r.data());
 }
 
-SkewParams SkewRecord(int32_t width, int32_t height, int32_t bitsPerPixel, const uint8_t* const* rows) {
+SkewParams SkewRecord(int32_t width, int32_t height, int32_t bitsPerPixel,
+                      const uint8_t* const* rows) {
     SkewParams p{};
     p.width = width;
     p.height = height;

@@ -50,6 +50,7 @@ struct TightPage {
     const uint8_t* const* crows() const { return ptrs.data(); }
 };
 
-SkewParams SkewRecord(int32_t width, int32_t height, int32_t bitsPerPixel, const uint8_t* const* rows);
+SkewParams SkewRecord(int32_t width, int32_t height, int32_t bitsPerPixel,
+                      const uint8_t* const* rows);
 
 }  // namespace skewtest

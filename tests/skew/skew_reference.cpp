@@ -43,7 +43,8 @@ void ShearedRowProfile(const uint8_t* const* rows, const zs::Rect& r, int32_t a,
     }
 }
 
-void ShearedColumnProfile(const uint8_t* const* rows, const zs::Rect& r, int32_t a, int32_t* profile) {
+void ShearedColumnProfile(const uint8_t* const* rows, const zs::Rect& r, int32_t a,
+                          int32_t* profile) {
     const std::vector<int64_t> s = ShiftTable(r.Height(), a);
     if (s.empty()) return;
     for (int32_t i = r.left; i <= r.right - std::abs(a) - 1; ++i) {
@@ -343,7 +344,8 @@ int32_t AdjustSkew(int32_t W, int32_t H, uint8_t** rows, int32_t a) {
         uint8_t acc = 0;
         for (int32_t x = 0; x < W; ++x) {
             bool ink = false;
-            if (x < W - r) ink = Ink(rows, x + r, y + static_cast<int32_t>(col[static_cast<size_t>(x)]));
+            if (x < W - r)
+                ink = Ink(rows, x + r, y + static_cast<int32_t>(col[static_cast<size_t>(x)]));
             if (ink) acc |= zs::kBitMask[x % 8];
             if (x % 8 == 7) {
                 rows[y][x / 8] = acc;  // stored as soon as the byte is complete

@@ -16,7 +16,8 @@ namespace skewref {
 std::vector<int64_t> ShiftTable(int32_t n, int64_t a);
 
 void ShearedRowProfile(const uint8_t* const* rows, const zs::Rect& r, int32_t a, int32_t* profile);
-void ShearedColumnProfile(const uint8_t* const* rows, const zs::Rect& r, int32_t a, int32_t* profile);
+void ShearedColumnProfile(const uint8_t* const* rows, const zs::Rect& r, int32_t a,
+                          int32_t* profile);
 int32_t BlankInside(const int32_t* profile, int32_t n);
 int32_t EstimateWindowSkew(const uint8_t* const* rows, bool densityCheck, bool horizontal,
                            const zs::Rect& window, int32_t* out);
