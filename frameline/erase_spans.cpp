@@ -30,7 +30,12 @@ bool Close(const SpanPoint& a, const SpanPoint& b) {
 // limit, the first of equal ones, or -1.
 int32_t NearestBelow(const GrowArray<SpanPoint>& pts, int32_t x, int32_t y, int32_t limit) {
     int32_t best = -1, bestDistance = 0;
+    // A rounded distance below limit is a squared one of at most
+    // limit^2 - limit.
+    const int64_t within = static_cast<int64_t>(limit) * limit - limit;
     for (int32_t i = 0; i < pts.count; ++i) {
+        const int64_t dx = static_cast<int64_t>(pts[i].x) - x, dy = static_cast<int64_t>(pts[i].y) - y;
+        if (limit <= 0 || dx * dx + dy * dy > within) continue;
         const int32_t d = RoundedDistance(pts[i].x, pts[i].y, x, y);
         if (d >= limit) continue;
         if (best < 0 || d < bestDistance) {

@@ -19,19 +19,6 @@ double SegmentAngle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     return y2 < y1 ? a + kPi : a - kPi;
 }
 
-int32_t TruncToInt(double value) {
-    if (!(value == value)) return 0;
-    if (value >= 2147483647.0) return INT32_MAX;
-    if (value <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
-int32_t RoundedDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    const double dx = static_cast<double>(x1) - x2;
-    const double dy = static_cast<double>(y1) - y2;
-    return TruncToInt(std::sqrt(dx * dx + dy * dy) + 0.5);
-}
-
 RuleCandidate CandidateFromChain(const RunChain& chain, int32_t chainIndex) {
     RuleCandidate c{};
     c.firstChain = chainIndex;

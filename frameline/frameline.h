@@ -19,6 +19,7 @@
 // scan coordinate and mid the centre of a run along the run axis.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/core.h"
@@ -115,9 +116,19 @@ inline double FitAt(int32_t n, double sumV, double sumMid, double sumVV, double 
 
 // Truncation toward zero into int32, clamped (NaN gives 0): positions come
 // from fits and may be extrapolated far off the page on degenerate input.
-int32_t TruncToInt(double value);
+inline int32_t TruncToInt(double value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483647.0) return INT32_MAX;
+    if (value <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
 // round(sqrt(dx^2 + dy^2)) by adding 0.5 and truncating.
-int32_t RoundedDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+inline int32_t RoundedDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    const double dx = static_cast<double>(x1) - x2;
+    const double dy = static_cast<double>(y1) - y2;
+    return TruncToInt(std::sqrt(dx * dx + dy * dy) + 0.5);
+}
 
 enum Direction : int32_t {
     kHorizontal = 0,  // finds horizontal lines: scans columns, runs along y
@@ -167,6 +178,8 @@ struct ScanBand {
     int32_t scanCount;                 // scan lines in the band
     int32_t firstScan;                 // coordinate of the first scan line
     GrowArray<int32_t> heads;          // first run of each scan line, -2/-1
+    GrowArray<int32_t> lineRuns;       // runs of each scan line: they are stored
+                                       // together, heads[k] .. heads[k] + lineRuns[k] - 1
     int32_t minScan;                   // smallest scan coordinate with runs
     GrowArray<RunNode> nodes;          // the node pool: nodes are handed out
                                        // in order and never given back within
@@ -175,6 +188,8 @@ struct ScanBand {
     GrowArray<int32_t> stack;           // component search stack
     GrowArray<RunComponent> components;
     bool componentsFound;
+    GrowArray<uint32_t> walkStamp;      // marks of single component searches
+    uint32_t stamp;
 
     int32_t RunFirst() const { return direction == kHorizontal ? top : left; }
     int32_t RunLast() const { return direction == kHorizontal ? bottom : right; }
@@ -331,7 +346,11 @@ public:
     int32_t BuildRunChains();
     int32_t FitChain(int32_t chain);
     int32_t BuildComponents(zs::frameline::ScanBand& band);
-    int32_t ComponentOf(zs::frameline::ScanBand& band, int32_t run, RunComponent* result);
+    // The component of one run.  With stopBeyond, a search that finds the
+    // component wider or taller (along either axis, in pixels) than that
+    // stops there and reports it so, the rest of its record incomplete.
+    int32_t ComponentOf(zs::frameline::ScanBand& band, int32_t run, RunComponent* result,
+                        int32_t stopBeyond = INT32_MAX);
     int32_t UpdateSizeEstimate(bool lastBand);
 
     // ---- candidates (link_band.cpp, rule_candidates.cpp) ----
@@ -370,11 +389,23 @@ private:
         int32_t node, v, s, e;
     };
     GrowArray<ChainRun> chainRuns_{0, 0, 1024, 1024, nullptr};  // runs of the chain being fitted
+    // The core centre of every run of every chain, in chain order, or -1
+    // for a run kept out of fits; the runs of a chain lie in consecutive
+    // scan lines, so run i of chain c is at scan vFirst + i.  Its marks are
+    // final once the chain is fitted, and the joins and scores read these
+    // instead of the run records.
+    GrowArray<int32_t> samples_{0, 0, 1 << 16, 1 << 16, nullptr};
+    GrowArray<int32_t> sampleStart_{0, 0, 5000, 3000, nullptr};  // per chain
     // Scratch reused across bands.
     GrowArray<uint8_t> visited_{0, 0, 4096, 4096, nullptr};
     GrowArray<int32_t> bucketFirst_{0, 0, 1024, 1024, nullptr};  // heads by vFirst
     GrowArray<int32_t> bucketLast_{0, 0, 1024, 1024, nullptr};   // heads by vLast
     GrowArray<int32_t> bucketLength_{0, 0, 1024, 1024, nullptr}; // heads by length
+    // The nearest bucket at or after (by vFirst) or at or before (by vLast)
+    // each place that holds any chain, so that a search steps over empty
+    // scan lines at once.
+    GrowArray<int32_t> nextFirstBucket_{0, 0, 1024, 1024, nullptr};
+    GrowArray<int32_t> prevLastBucket_{0, 0, 1024, 1024, nullptr};
     // Per chain of the band: the next chain of its bucket, and the chain's
     // centre at the end the bucket is keyed by, so that a search touches
     // only the chains that lie near the line.

@@ -29,6 +29,8 @@ void LineFinder::Reset() {
     bucketFirst_.RemoveAll();
     bucketLast_.RemoveAll();
     bucketLength_.RemoveAll();
+    nextFirstBucket_.RemoveAll();
+    prevLastBucket_.RemoveAll();
     linkFirst_.RemoveAll();
     linkLast_.RemoveAll();
     linkLength_.RemoveAll();
@@ -36,6 +38,8 @@ void LineFinder::Reset() {
     scan_.Release();
     frontB_.RemoveAll();
     chainRuns_.RemoveAll();
+    samples_.RemoveAll();
+    sampleStart_.RemoveAll();
     for (int32_t i = 0; i < kSizeBins; ++i) extentAlongScan[i] = extentAlongRun[i] = 0;
     sizeAlongScan = 0;
     sizeAlongRun = 0;

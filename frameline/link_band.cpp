@@ -59,7 +59,8 @@ int32_t LineFinder::LinkBand() {
     if (n <= 0) return -1;
     const int32_t sc = band.scanCount;
     if (bucketFirst_.SetSize(sc + 1) < 0 || bucketLast_.SetSize(sc + 1) < 0 ||
-        bucketLength_.SetSize(sc + 1) < 0 || linkFirst_.SetSize(n) < 0 ||
+        bucketLength_.SetSize(sc + 1) < 0 || nextFirstBucket_.SetSize(sc + 1) < 0 ||
+        prevLastBucket_.SetSize(sc + 1) < 0 || linkFirst_.SetSize(n) < 0 ||
         linkLast_.SetSize(n) < 0 || linkLength_.SetSize(n) < 0)
         return -1;
     std::fill(bucketFirst_.begin(), bucketFirst_.end(), -1);
@@ -79,6 +80,11 @@ int32_t LineFinder::LinkBand() {
         linkLength_[i] = bucketLength_[len];
         bucketLength_[len] = c;
     }
+    nextFirstBucket_[sc] = sc;
+    for (int32_t b = sc - 1; b >= 0; --b)
+        nextFirstBucket_[b] = bucketFirst_[b] >= 0 ? b : nextFirstBucket_[b + 1];
+    for (int32_t b = 0; b < sc; ++b)
+        prevLastBucket_[b] = bucketLast_[b] >= 0 ? b : (b > 0 ? prevLastBucket_[b - 1] : -1);
 
     for (int32_t len = sc; len >= 0; --len) {
         for (int32_t c = bucketLength_[len]; c >= 0; c = linkLength_[c - first]) {
@@ -133,10 +139,13 @@ int32_t LineFinder::ExtendForward(int32_t li) {
     const int32_t w = SearchWindow(l);
     const LineFit fit = FitOf(l);
     BestThree best;
-    for (int32_t s = l.vEnd + 1;
-         s < l.vEnd + w && s - band.minScan < band.scanCount && !(best.cost[2] < s - l.vEnd); ++s) {
+    // Every stop condition only gets stronger as s grows, so stepping
+    // straight to the next bucket that holds a chain skips nothing.
+    for (int32_t s = l.vEnd + 1;; ++s) {
+        if (s - band.minScan < band.scanCount) s = band.minScan + nextFirstBucket_[s - band.minScan];
+        if (!(s < l.vEnd + w && s - band.minScan < band.scanCount && !(best.cost[2] < s - l.vEnd)))
+            break;
         const int32_t head = bucketFirst_[s - band.minScan];
-        if (head < 0) continue;
         // Every chain of this bucket starts at s.
         const double at = fit.At(s);
         for (int32_t c = head; c >= 0; c = linkFirst_[c - first].next) {
@@ -169,10 +178,10 @@ int32_t LineFinder::ExtendBackward(int32_t li) {
     const int32_t w = sizeAlongScan > 0 ? sizeAlongScan : SearchWindow(l);
     const LineFit fit = FitOf(l);
     BestThree best;
-    for (int32_t s = l.vStart - 1;
-         s >= l.vStart - w && s >= band.minScan && !(best.cost[2] < l.vStart - s); --s) {
+    for (int32_t s = l.vStart - 1;; --s) {
+        if (s >= band.minScan) s = band.minScan + prevLastBucket_[s - band.minScan];
+        if (!(s >= l.vStart - w && s >= band.minScan && !(best.cost[2] < l.vStart - s))) break;
         const int32_t head = bucketLast_[s - band.minScan];
-        if (head < 0) continue;
         // Every chain of this bucket ends at s.
         const double at = fit.At(s);
         for (int32_t c = head; c >= 0; c = linkLast_[c - first].next) {
@@ -229,18 +238,14 @@ double LineFinder::JoinCost(int32_t li, int32_t c, double bound) {
     int32_t ch = before ? t.lastChain : t.firstChain;
     for (int32_t steps = 0; ch >= 0 && steps <= chains.count; ++steps) {
         const RunChain& chain = chains[ch];
-        const RunNode* nodes = BandFor(ch).nodes.items;
-        int32_t r = before ? chain.lastRun : chain.firstRun;
-        for (int32_t i = 0; i < chain.runCount && r >= 0; ++i) {
-            const RunNode& run = nodes[r];
-            if (!run.Excluded()) {
-                const int32_t m = (run.coreStart + run.coreEnd) / 2;
-                const double d = m - fit.At(run.Scan());
-                sum += d * d;
-                ++used;
-                if (sum > limit) return kNoCost;
-            }
-            r = before ? run.prevFirst : run.nextFirst;
+        const int32_t* m = samples_.items + sampleStart_[ch];
+        for (int32_t k = 0; k < chain.runCount; ++k) {
+            const int32_t i = before ? chain.runCount - 1 - k : k;
+            if (m[i] < 0) continue;
+            const double d = m[i] - fit.At(chain.vFirst + i);
+            sum += d * d;
+            ++used;
+            if (sum > limit) return kNoCost;
         }
         if (ch == (before ? t.firstChain : t.lastChain)) break;
         ch = before ? chain.prevChain : chain.nextChain;
@@ -271,9 +276,21 @@ void LineFinder::GapSupport(int32_t li, int32_t c, int32_t* count, int32_t* wide
     for (int32_t s = from; s <= to; ++s) {
         const int32_t k = s - band.firstScan;
         if (k < 0 || k >= band.scanCount) continue;
+        const int32_t head = band.heads[k];
+        if (head < 0) continue;
         const double p = fit.At(s);
-        for (int32_t r = band.heads[k]; r >= 0; r = nodes[r].next) {
-            if (nodes[r].coreEnd < p - tol) continue;
+        // The runs ending before p - tol are a prefix of the scan line's
+        // sorted list: skip it by halving.
+        const int32_t end = head + band.lineRuns[k];
+        int32_t lo = head, hi = end;
+        while (lo < hi) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            if (nodes[mid].coreEnd < p - tol)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        for (int32_t r = lo; r < end; ++r) {
             if (nodes[r].coreStart > p + tol) break;
             ++*count;
             *widestRun = std::max(*widestRun, nodes[r].coreEnd - nodes[r].coreStart + 1);

@@ -112,13 +112,11 @@ double LineFinder::ScoreCandidate(int32_t li) {
     c = l.firstChain;
     for (int32_t steps = 0; c >= 0 && steps <= chains.count; ++steps) {
         const RunChain& ch = chains[c];
-        const RunNode* nodes = BandFor(c).nodes.items;
-        int32_t r = ch.firstRun;
-        for (int32_t i = 0; i < ch.runCount && r >= 0; ++i, r = nodes[r].nextFirst) {
-            const RunNode& run = nodes[r];
-            if (run.Excluded()) continue;
-            const int32_t v = run.Scan();
-            const int32_t m = (run.coreStart + run.coreEnd) / 2;
+        const int32_t* samples = samples_.items + sampleStart_[c];
+        for (int32_t i = 0; i < ch.runCount; ++i) {
+            const int32_t m = samples[i];
+            if (m < 0) continue;
+            const int32_t v = ch.vFirst + i;
             const double a = (m + v) - mu;
             const double b = (m - v) - mw;
             sab += a * b;

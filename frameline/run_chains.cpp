@@ -157,6 +157,14 @@ int32_t LineFinder::FitChain(int32_t chainIndex) {
         ch.straightness = std::fabs(sab) / std::sqrt(saa * sbb);
     if (n > 8 && ch.thickness >= kThickLine)
         ch.thickness *= std::cos(SegmentAngle(ch.vFirst, ch.midFirst, ch.vLast, ch.midLast));
+
+    // Chains are fitted in index order, so the samples of chain c start
+    // where those of chain c - 1 end.
+    const int32_t at = samples_.count;
+    if (sampleStart_.SetSize(chainIndex + 1) < 0 || samples_.SetSize(at + n) < 0) return -1;
+    sampleStart_[chainIndex] = at;
+    for (int32_t i = 0; i < n; ++i)
+        samples_[at + i] = nodes[runs[i].node].Excluded() ? -1 : (runs[i].s + runs[i].e) / 2;
     return 0;
 }
 

@@ -106,9 +106,60 @@ int32_t LineFinder::BuildComponents(zs::frameline::ScanBand& band) {
     return 0;
 }
 
+namespace {
+// The component of one run by its own search, which stops as soon as the
+// component is found wider or taller than stopBeyond.
+bool SearchComponent(ScanBand& band, int32_t run, RunComponent* result, int32_t stopBeyond) {
+    const int32_t n = band.nodes.count;
+    if (band.walkStamp.count != n || band.stack.count != n) {
+        if (band.walkStamp.SetSize(n) < 0 || band.stack.SetSize(n) < 0) return false;
+        std::fill(band.walkStamp.begin(), band.walkStamp.end(), 0u);
+        band.stamp = 0;
+    }
+    if (++band.stamp == 0) {
+        std::fill(band.walkStamp.begin(), band.walkStamp.end(), 0u);
+        band.stamp = 1;
+    }
+    const RunNode* nodes = band.nodes.items;
+    uint32_t* mark = band.walkStamp.items;
+    int32_t* stack = band.stack.items;
+    const uint32_t stamp = band.stamp;
+    const RunNode& s = nodes[run];
+    *result = RunComponent{run, 0, s.Scan(), s.coreStart, s.Scan(), s.coreEnd};
+    int32_t top = 0;
+    stack[top++] = run;
+    mark[run] = stamp;
+    while (top > 0) {
+        const RunNode& r = nodes[stack[--top]];
+        for (int32_t side = 0; side < 2; ++side) {
+            int32_t o = side == 0 ? r.prevFirst : r.nextFirst;
+            const int32_t count = side == 0 ? r.prevCount : r.nextCount;
+            for (int32_t i = 0; i < count && o >= 0; ++i, o = nodes[o].next) {
+                if (mark[o] == stamp) continue;
+                mark[o] = stamp;
+                stack[top++] = o;
+                const RunNode& q = nodes[o];
+                result->pixelCount += q.end - q.start + 1;
+                if (q.Scan() < result->minScan) result->minScan = q.Scan();
+                if (q.Scan() > result->maxScan) result->maxScan = q.Scan();
+                if (q.coreStart < result->minCoreStart) result->minCoreStart = q.coreStart;
+                if (q.coreEnd > result->maxCoreEnd) result->maxCoreEnd = q.coreEnd;
+                if (result->maxScan - result->minScan + 1 > stopBeyond ||
+                    result->maxCoreEnd - result->minCoreStart + 1 > stopBeyond)
+                    return true;
+            }
+        }
+    }
+    return true;
+}
+}  // namespace
+
 int32_t LineFinder::ComponentOf(zs::frameline::ScanBand& band, int32_t run,
-                                RunComponent* result) {
-    if (run < 0 || run >= band.nodes.count || BuildComponents(band) != 0) return -1;
+                                RunComponent* result, int32_t stopBeyond) {
+    if (run < 0 || run >= band.nodes.count) return -1;
+    // Outside the bands whose components were all found for the size
+    // estimate, one search answers faster than finding them all.
+    if (!band.componentsFound) return SearchComponent(band, run, result, stopBeyond) ? 0 : -1;
     const RunComponent& c = band.components[band.componentOfRun[run]];
     const RunNode& seed = band.nodes[c.seed];
     const RunNode& own = band.nodes[run];

@@ -22,8 +22,10 @@ namespace zs::frameline {
 void InitBand(ScanBand* band) {
     std::memset(static_cast<void*>(band), 0, sizeof(ScanBand));
     band->heads.Init(256, 256);
+    band->lineRuns.Init(256, 256);
     band->nodes.Init(kNodePoolStep, kNodePoolStep);
     band->componentOfRun.Init(kNodePoolStep, kNodePoolStep);
+    band->walkStamp.Init(kNodePoolStep, kNodePoolStep);
     band->stack.Init(kNodePoolStep, kNodePoolStep);
     band->components.Init(1000, 1000);
     band->minScan = kNoMinScan;
@@ -31,8 +33,10 @@ void InitBand(ScanBand* band) {
 
 void ReleaseBand(ScanBand* band) {
     band->heads.RemoveAll();
+    band->lineRuns.RemoveAll();
     band->nodes.RemoveAll();
     band->componentOfRun.RemoveAll();
+    band->walkStamp.RemoveAll();
     band->stack.RemoveAll();
     band->components.RemoveAll();
 }
@@ -67,40 +71,32 @@ int32_t PlainRuns(const RasterImage& image, int32_t direction, int32_t e, int32_
 }
 
 // Runs of an MSB-first bit string of nbits pixels whose bits past the end
-// are clear; positions are offset by base.
+// are clear; positions are offset by base.  A run starts at a set bit whose
+// left neighbour is clear and ends at one whose right neighbour is clear,
+// so both are found a word at a time.
 int32_t WordRuns(const uint64_t* w, int32_t nbits, int32_t base, BandRun* out) {
-    int32_t n = 0;
-    int32_t pos = 0;
     const int32_t words = (nbits + 63) >> 6;
-    while (pos < nbits) {
-        int32_t k = pos >> 6;
-        uint64_t cur = w[k] << (pos & 63);
-        if (cur == 0) {
-            pos = (k + 1) << 6;
-            continue;
+    int32_t starts = 0, ends = 0;
+    uint64_t carry = 0;  // the pixel left of the word
+    for (int32_t k = 0; k < words; ++k) {
+        const uint64_t x = w[k];
+        const uint64_t nextHigh = k + 1 < words ? w[k + 1] >> 63 : 0;
+        uint64_t s = x & ~((x >> 1) | (carry << 63));
+        uint64_t e = x & ~((x << 1) | nextHigh);
+        carry = x & 1u;
+        const int32_t at = base + (k << 6);
+        while (s != 0) {
+            const int32_t p = __builtin_clzll(s);
+            s &= ~(0x8000000000000000ULL >> p);
+            out[starts++].start = at + p;
         }
-        pos += __builtin_clzll(cur);
-        if (pos >= nbits) break;
-        // The first clear pixel after pos ends the run.
-        int32_t end = nbits;
-        k = pos >> 6;
-        cur = ~w[k] << (pos & 63);
-        int32_t at = pos;
-        while (true) {
-            if (cur != 0) {
-                end = at + __builtin_clzll(cur);
-                break;
-            }
-            ++k;
-            if (k >= words) break;
-            at = k << 6;
-            cur = ~w[k];
+        while (e != 0) {
+            const int32_t p = __builtin_clzll(e);
+            e &= ~(0x8000000000000000ULL >> p);
+            out[ends++].end = at + p;
         }
-        if (end > nbits) end = nbits;
-        out[n++] = BandRun{base + pos, base + end - 1};
-        pos = end;
     }
-    return n;
+    return starts;
 }
 
 // Number of runs in an MSB-first bit string: the set bits whose left
@@ -128,34 +124,6 @@ inline uint64_t Transpose8(uint64_t x) {
     return x;
 }
 
-// The columns of the band as MSB-first words, column c (counted from the
-// band's first byte column) at out[c * wpc].  Pixels of the first and
-// last byte column that lie outside the band belong to columns never read.
-void TransposeBand(const RasterImage& image, int32_t left, int32_t top, int32_t right,
-                   int32_t bottom, int32_t wpc, uint64_t* out) {
-    const int32_t rowsInBand = bottom - top + 1;
-    const int32_t bx0 = left >> 3, bx1 = right >> 3;
-    for (int32_t r0 = 0; r0 < rowsInBand; r0 += 8) {
-        const uint8_t* rowPtr[8];
-        for (int32_t i = 0; i < 8; ++i)
-            rowPtr[i] = r0 + i < rowsInBand ? image.rows[top + r0 + i] : nullptr;
-        const int32_t k = r0 >> 6;
-        const int32_t shift = 56 - 8 * ((r0 >> 3) & 7);
-        for (int32_t bx = bx0; bx <= bx1; ++bx) {
-            uint64_t block = 0;
-            for (int32_t i = 0; i < 8; ++i)
-                block = (block << 8) | (rowPtr[i] != nullptr ? rowPtr[i][bx] : 0u);
-            if (block == 0) continue;
-            block = Transpose8(block);
-            uint64_t* col = out + static_cast<int64_t>(bx - bx0) * 8 * wpc + k;
-            for (int32_t j = 0; j < 8; ++j) {
-                const uint64_t b = (block >> (56 - 8 * j)) & 0xFFu;
-                col[static_cast<int64_t>(j) * wpc] |= b << shift;
-            }
-        }
-    }
-}
-
 // Eight bytes as one word, the first byte (the leftmost pixels) high.
 inline uint64_t LoadHighFirst(const uint8_t* p) {
     uint64_t v;
@@ -164,6 +132,75 @@ inline uint64_t LoadHighFirst(const uint8_t* p) {
     v = __builtin_bswap64(v);
 #endif
     return v;
+}
+
+// Eight bytes of a row from byte b on, those past the row's last byte
+// (lastByte) read as blank.
+inline uint64_t LoadRowBytes(const uint8_t* row, int32_t b, int32_t lastByte) {
+    if (b + 7 <= lastByte) return LoadHighFirst(row + b);
+    uint64_t v = 0;
+    for (int32_t i = 0; i < 8; ++i) v = (v << 8) | (b + i <= lastByte ? row[b + i] : 0u);
+    return v;
+}
+
+// Transposes the 8 x 8 byte matrix held in r[0..7] (byte j of r[i], the
+// high byte first, is element (i, j)): afterwards r[j] holds byte j of
+// every former word, that of r[0] high.
+inline void TransposeBytes(uint64_t* r) {
+    for (int32_t i = 0; i < 8; i += 2) {
+        const uint64_t t = ((r[i] << 8) ^ r[i + 1]) & 0xFF00FF00FF00FF00ULL;
+        r[i + 1] ^= t;
+        r[i] ^= t >> 8;
+    }
+    for (int32_t i = 0; i < 8; i += 4)
+        for (int32_t k = i; k < i + 2; ++k) {
+            const uint64_t t = ((r[k] << 16) ^ r[k + 2]) & 0xFFFF0000FFFF0000ULL;
+            r[k + 2] ^= t;
+            r[k] ^= t >> 16;
+        }
+    for (int32_t k = 0; k < 4; ++k) {
+        const uint64_t t = ((r[k] << 32) ^ r[k + 4]) & 0xFFFFFFFF00000000ULL;
+        r[k + 4] ^= t;
+        r[k] ^= t >> 32;
+    }
+}
+
+// The columns of the band as MSB-first words, column c (counted from the
+// band's first byte column) at out[c * wpc].  Eight rows by 64 columns are
+// read at a time: eight words, their bytes transposed so that each word
+// holds one byte column of the eight rows, each of those an 8 x 8 bit
+// block to transpose.  Pixels of the first and last byte column that lie
+// outside the band belong to columns never read.
+void TransposeBand(const RasterImage& image, int32_t left, int32_t top, int32_t right,
+                   int32_t bottom, int32_t wpc, const uint8_t* blankRow, uint64_t* out) {
+    const int32_t rowsInBand = bottom - top + 1;
+    const int32_t bx0 = left >> 3, bx1 = right >> 3;
+    for (int32_t r0 = 0; r0 < rowsInBand; r0 += 8) {
+        const uint8_t* rowPtr[8];
+        for (int32_t i = 0; i < 8; ++i)
+            rowPtr[i] = r0 + i < rowsInBand ? image.rows[top + r0 + i] : blankRow;
+        const int32_t k = r0 >> 6;
+        const int32_t shift = 56 - 8 * ((r0 >> 3) & 7);
+        for (int32_t bx = bx0; bx <= bx1; bx += 8) {
+            uint64_t r[8];
+            uint64_t any = 0;
+            for (int32_t i = 0; i < 8; ++i) {
+                r[i] = LoadRowBytes(rowPtr[i], bx, bx1);
+                any |= r[i];
+            }
+            if (any == 0) continue;
+            TransposeBytes(r);
+            for (int32_t jb = 0; jb < 8 && bx + jb <= bx1; ++jb) {
+                if (r[jb] == 0) continue;
+                const uint64_t block = Transpose8(r[jb]);
+                uint64_t* col = out + static_cast<int64_t>(bx + jb - bx0) * 8 * wpc + k;
+                for (int32_t j = 0; j < 8; ++j) {
+                    const uint64_t b = (block >> (56 - 8 * j)) & 0xFFu;
+                    col[static_cast<int64_t>(j) * wpc] |= b << shift;
+                }
+            }
+        }
+    }
 }
 
 // Row y between left and right as MSB-first words with clear bits past
@@ -186,48 +223,72 @@ void RowWords(const RasterImage& image, int32_t y, int32_t left, int32_t right, 
     if (tail != 0) w[wpc - 1] &= ~0ULL << (64 - tail);
 }
 
+// Ink from pixel p of scan line e onwards (step +1) or backwards (-1)
+// along the run axis: the last set pixel before the first clear one, or p
+// - step when p itself is clear.  Columns are walked a row at a time down
+// the image's buffer, rows a byte at a time where whole bytes are set.
+int32_t InkUntil(const RasterImage& image, int32_t direction, int32_t e, int32_t p,
+                 int32_t step, int32_t limit) {
+    if (direction == kHorizontal) {
+        const uint8_t mask = kBitMask[e & 7];
+        const uint8_t* at = image.rows[p] + (e >> 3);
+        const std::ptrdiff_t stride = step > 0 ? image.stride : -static_cast<std::ptrdiff_t>(image.stride);
+        while ((*at & mask) != 0) {
+            if (p == limit) return p;
+            p += step;
+            at += stride;
+        }
+        return p - step;
+    }
+    const uint8_t* row = image.rows[e];
+    while (PixelAt(row, p)) {
+        if (p == limit) return p;
+        p += step;
+        // A whole set byte ahead is crossed at once.
+        if (step > 0 && (p & 7) == 0 && p + 7 <= limit && row[p >> 3] == 0xFF) p += 7;
+        if (step < 0 && (p & 7) == 7 && p - 7 >= limit && row[p >> 3] == 0xFF) p -= 7;
+    }
+    return p - step;
+}
+
 // Follows a run that touches the band border on into the image.
 void ExtendAcrossBorder(const RasterImage& image, int32_t direction, int32_t e,
                         int32_t bandFirst, int32_t bandLast, RunNode* node) {
     const int32_t imageLast = (direction == kHorizontal ? image.height : image.width) - 1;
-    if (node->end == bandLast && bandLast < imageLast) {
-        while (node->end < imageLast && ScanPixel(image, direction, e, node->end + 1)) ++node->end;
-    }
-    if (node->start == bandFirst && bandFirst > 0) {
-        while (node->start > 0 && ScanPixel(image, direction, e, node->start - 1)) --node->start;
-    }
+    if (node->end == bandLast && bandLast < imageLast)
+        node->end = InkUntil(image, direction, e, node->end + 1, 1, imageLast);
+    if (node->start == bandFirst && bandFirst > 0)
+        node->start = InkUntil(image, direction, e, node->start - 1, -1, 0);
 }
 
-// The overlap links of scan line k towards its next (or previous)
-// neighbour, by one sweep over both sorted lists.  Without runs on the
-// neighbour the links keep the counts 0 and firsts -1 they were stored
-// with.
-void ComputeLinks(ScanBand* band, int32_t k, bool towardNext) {
-    if (k < 0 || k >= band->scanCount || band->heads[k] < 0) return;
-    const int32_t nk = towardNext ? k + 1 : k - 1;
-    if (nk < 0 || nk >= band->scanCount || band->heads[nk] < 0) return;
+// The overlap links between the runs of neighbouring scan lines ka and
+// kb = ka + 1: the next links of ka and the previous links of kb.  The
+// overlapping pairs are found by one sweep over both sorted lists, always
+// moving on from the run that ends first.  A scan line that has not been
+// stored yet, or has no runs, gives no links: its neighbour's keep the
+// counts 0 and firsts -1 they were stored with.  Each pair of scan lines
+// is linked once, when the later of the two is stored.
+void LinkNeighbours(ScanBand* band, int32_t ka, int32_t kb) {
+    if (ka < 0 || kb >= band->scanCount) return;
+    const int32_t ha = band->heads[ka], hb = band->heads[kb];
+    if (ha < 0 || hb < 0) return;
     RunNode* nodes = band->nodes.items;
-    int32_t b = band->heads[nk];
-    for (int32_t a = band->heads[k]; a >= 0; a = nodes[a].next) {
-        RunNode& ra = nodes[a];
-        while (b >= 0 && nodes[b].coreEnd < ra.coreStart) b = nodes[b].next;
-        int32_t count = 0, first = -1;
-        int32_t c = b;
-        while (c >= 0) {
-            if (nodes[c].coreStart <= ra.coreEnd) {
-                if (first < 0) first = c;
-                ++count;
-            }
-            if (nodes[c].coreEnd >= ra.coreEnd) break;
-            c = nodes[c].next;
+    const int32_t aEnd = ha + band->lineRuns[ka], bEnd = hb + band->lineRuns[kb];
+    int32_t i = ha, j = hb;
+    while (i < aEnd && j < bEnd) {
+        RunNode& a = nodes[i];
+        RunNode& b = nodes[j];
+        if (a.coreStart <= b.coreEnd && b.coreStart <= a.coreEnd) {
+            if (a.nextCount++ == 0) a.nextFirst = j;
+            if (b.prevCount++ == 0) b.prevFirst = i;
         }
-        b = c;
-        if (towardNext) {
-            ra.nextCount = count;
-            ra.nextFirst = first;
+        if (a.coreEnd < b.coreEnd) {
+            ++i;
+        } else if (b.coreEnd < a.coreEnd) {
+            ++j;
         } else {
-            ra.prevCount = count;
-            ra.prevFirst = first;
+            ++i;
+            ++j;
         }
     }
 }
@@ -236,6 +297,7 @@ void ComputeLinks(ScanBand* band, int32_t k, bool towardNext) {
 bool StoreRuns(const RasterImage& image, ScanBand* band, int32_t e, const BandRun* runs,
                int32_t n) {
     const int32_t k = e - band->firstScan;
+    band->lineRuns[k] = n;
     if (n == 0) {
         band->heads[k] = -1;
         return true;
@@ -265,10 +327,10 @@ bool StoreRuns(const RasterImage& image, ScanBand* band, int32_t e, const BandRu
         ExtendAcrossBorder(image, band->direction, e, bandFirst, bandLast,
                            &band->nodes[first + n - 1]);
     band->heads[k] = first;
-    ComputeLinks(band, k, false);
-    ComputeLinks(band, k - 1, true);
-    ComputeLinks(band, k, true);
-    ComputeLinks(band, k + 1, false);
+    // Links with the previous scan line, then with the next one (which in
+    // the scanning order is not stored yet).
+    LinkNeighbours(band, k - 1, k);
+    LinkNeighbours(band, k, k + 1);
     return true;
 }
 
@@ -287,8 +349,12 @@ uint64_t* BandBits(const RasterImage& image, const ScanBand& band, int32_t wpc,
         return nullptr;
     uint64_t* words = scratch->words.items;
     if (horizontal) {
+        // Rows below the band read as blank.
+        if (scratch->bytes.SetSize(image.stride) < 0) return nullptr;
+        std::memset(scratch->bytes.items, 0, static_cast<std::size_t>(image.stride));
         std::memset(words, 0, static_cast<std::size_t>(total) * sizeof(uint64_t));
-        TransposeBand(image, band.left, band.top, band.right, band.bottom, wpc, words);
+        TransposeBand(image, band.left, band.top, band.right, band.bottom, wpc,
+                      scratch->bytes.items, words);
         return words + static_cast<int64_t>(band.left & 7) * wpc;
     }
     if (scratch->bytes.SetSize(wpc * 8 + 9) < 0) return nullptr;
@@ -319,8 +385,12 @@ int32_t BuildBandGraph(const RasterImage& image, int32_t direction, int32_t left
     band->scanCount = horizontal ? right - left + 1 : bottom - top + 1;
     const int32_t runFirst = band->RunFirst(), runLast = band->RunLast();
     const int32_t runLength = runLast - runFirst + 1;
-    if (band->heads.SetSize(band->scanCount) < 0) return -1;
-    for (int32_t k = 0; k < band->scanCount; ++k) band->heads[k] = -2;
+    if (band->heads.SetSize(band->scanCount) < 0 || band->lineRuns.SetSize(band->scanCount) < 0)
+        return -1;
+    for (int32_t k = 0; k < band->scanCount; ++k) {
+        band->heads[k] = -2;
+        band->lineRuns[k] = 0;
+    }
 
     BandScratch own;
     BandScratch* work = scratch != nullptr ? scratch : &own;

@@ -97,7 +97,7 @@ bool LineFinder::RejectCandidate(int32_t ci) {
         const RunChain& ch = chains[c];
         if (ch.fitCount <= 9) continue;
         RunComponent comp;
-        if (ComponentOf(BandFor(c), ch.firstRun, &comp) != 0) return false;
+        if (ComponentOf(BandFor(c), ch.firstRun, &comp, kLargeStructure) != 0) return false;
         const int32_t w = comp.maxScan - comp.minScan + 1;
         const int32_t h = comp.maxCoreEnd - comp.minCoreStart + 1;
         if (w > kLargeStructure || h > kLargeStructure) return false;
@@ -106,6 +106,33 @@ bool LineFinder::RejectCandidate(int32_t ci) {
     return false;
 }
 
+namespace {
+// Whether any pixel is set at along position v for across positions lo to
+// hi (inclusive); across positions off the page are blank.
+bool AnyInk(const RasterImage& im, bool horizontal, int32_t v, int32_t lo, int32_t hi) {
+    const int32_t last = horizontal ? im.height - 1 : im.width - 1;
+    lo = std::max(lo, 0);
+    hi = std::min(hi, last);
+    if (lo > hi) return false;
+    if (horizontal) {
+        const uint8_t mask = kBitMask[v & 7];
+        const uint8_t* at = im.rows[lo] + (v >> 3);
+        for (int32_t r = lo; r <= hi; ++r, at += im.stride)
+            if ((*at & mask) != 0) return true;
+        return false;
+    }
+    const uint8_t* row = im.rows[v];
+    const int32_t b0 = lo >> 3, b1 = hi >> 3;
+    const uint8_t head = static_cast<uint8_t>(0xFFu >> (lo & 7));
+    const uint8_t tail = static_cast<uint8_t>(0xFFu << (7 - (hi & 7)));
+    if (b0 == b1) return (row[b0] & head & tail) != 0;
+    if ((row[b0] & head) != 0 || (row[b1] & tail) != 0) return true;
+    for (int32_t b = b0 + 1; b < b1; ++b)
+        if (row[b] != 0) return true;
+    return false;
+}
+}  // namespace
+
 bool LineFinder::TextAlongLine(int32_t ci) const {
     const RuleCandidate& l = candidates[ci];
     const RasterImage& im = *image_;
@@ -113,23 +140,21 @@ bool LineFinder::TextAlongLine(int32_t ci) const {
     const double t = l.thickness;
     const double w = (t + 5.0) / 2.0;
     const int32_t last = horizontal ? im.height - 1 : im.width - 1;
-    // Pixel at (along v, across r); across positions off the page are blank.
-    auto ink = [&](int32_t v, int32_t r) {
-        if (r < 0 || r > last) return false;
-        return horizontal ? PixelAt(im.rows[r], v) : PixelAt(im.rows[v], r);
-    };
     const LineFit fit = FitOf(l);
     int32_t empty = 0, crowded = 0;
     for (int32_t v = l.vStart; v <= l.vEnd; ++v) {
         const int32_t c = std::min(TruncToInt(fit.At(v)), last);
-        bool beside = false, on = false;
-        const int32_t b0 = TruncToInt(std::max(0.0, c - t - 5)), b1 = TruncToInt(std::max(0.0, c - t - 10));
-        for (int32_t r = b0; r > b1 && !beside; --r) beside = ink(v, r);
+        // Beside the line: from c - t - 5 back to just after c - t - 10, and
+        // from c + t + 5 on to just before c + t + 10, both kept on the page.
+        const int32_t b0 = TruncToInt(std::max(0.0, c - t - 5));
+        const int32_t b1 = TruncToInt(std::max(0.0, c - t - 10));
         const int32_t a0 = TruncToInt(std::min<double>(last, c + t + 5));
         const int32_t a1 = TruncToInt(std::min<double>(last, c + t + 10));
-        for (int32_t r = a0; r < a1 && !beside; ++r) beside = ink(v, r);
-        const int32_t o0 = TruncToInt(std::max(0.0, c - w)), o1 = TruncToInt(std::min<double>(last, c + w));
-        for (int32_t r = o0; r <= o1 && !on; ++r) on = ink(v, r);
+        const bool beside = AnyInk(im, horizontal, v, b1 + 1, b0) || AnyInk(im, horizontal, v, a0, a1 - 1);
+        // On the line.
+        const int32_t o0 = TruncToInt(std::max(0.0, c - w));
+        const int32_t o1 = TruncToInt(std::min<double>(last, c + w));
+        const bool on = AnyInk(im, horizontal, v, o0, o1);
         if (!beside && !on) ++empty;
         if (beside && on) ++crowded;
     }
