@@ -235,7 +235,9 @@ TEST(AutoLayoutOptions, TwoFindsVerticalTextOnly) {
     for (const Region& r : run.regions) {
         verticalFound = verticalFound || (r.kind == VerticalText && Matches(r.box, vertical));
         // Horizontal text is reported only for character-sized regions.
-        if (r.kind == HorizontalText) EXPECT_LE(r.box.Width(), 2 * kGlyph) << Describe(run.regions);
+        if (r.kind == HorizontalText) {
+            EXPECT_LE(r.box.Width(), 2 * kGlyph) << Describe(run.regions);
+        }
     }
     EXPECT_TRUE(verticalFound) << Describe(run.regions);
     ResetOption();
