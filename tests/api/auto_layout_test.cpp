@@ -275,8 +275,11 @@ TEST(AutoLayoutResults, EveryRegionKindIsReported) {
     const Box vertical = VBlock(page, 1900, 100, 6, 24);
     const Box table = RuledTable(page, 100, 700, 3, 3, 260, 90);
     const Box picture = Picture(page, 1000, 1100, 500);
+    // A lone character: undetermined text of character size, reported as
+    // horizontal text.
+    const Box glyph = page.Glyph({1800, 1700, 1830, 1730}, 2);
     ExpectRegions(Layout(page), {{vertical, VerticalText}, {text, HorizontalText}, {table, Table},
-                                 {picture, NonText}});
+                                 {picture, NonText}, {glyph, HorizontalText}});
 }
 
 }  // namespace
