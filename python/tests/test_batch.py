@@ -172,3 +172,14 @@ def test_bilevel_results_are_the_command_line_tools_own(tmp_path):
         theirs = (tmp_path / "tool" / name).read_text().replace('"name": "zefseg"',
                                                                  '"name": "zefseg.batch"')
         assert (tmp_path / "py" / name).read_text() == theirs
+
+
+def test_an_existing_cluster_takes_the_pages(folder, tmp_path):
+    from dask.distributed import LocalCluster
+
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                      dashboard_address=None) as cluster:
+        result = batch.run(str(folder), str(tmp_path / "o"), scheduler=cluster.scheduler_address)
+    assert result.ok == 5 and len(result.failed) == 2 and result.threads == 2
+    index = json.loads((tmp_path / "o" / "index.json").read_text())
+    assert index["scheduler"] == cluster.scheduler_address and index["jobs"] == 2
