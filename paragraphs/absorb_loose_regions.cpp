@@ -1,4 +1,4 @@
-// absorb_loose_regions.cpp - dots, specks and strokes find their text.
+// absorb_loose_regions.cpp - dots, flecks and strokes find their text.
 //
 // The loose marks set aside at the start (accents, punctuation, broken
 // strokes, underlines) belong to the paragraph that contains them, or to

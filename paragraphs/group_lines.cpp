@@ -1,7 +1,7 @@
 // group_lines.cpp - the first paragraphs: loose marks set aside, lines
 // stacked into blocks.
 //
-// Dots, specks and thin strokes (kinds 7, 8, 9) are not lines; the ones
+// Dots, flecks and thin strokes (kinds 7, 8, 9) are not lines; the ones
 // big enough to matter wait in looseRegions until a paragraph can take
 // them.  Every other record of lineArray starts a paragraph, and a
 // horizontal (vertical) text line collects the lines below (beside) it

@@ -4,7 +4,7 @@
 // A character that line grouping left alone belongs to the one-line
 // paragraph it touches; two characters one above the other start a
 // vertical line, side by side a horizontal one.  Pieces of one table touch
-// each other, and a picture swallows a character-sized speck beside it.
+// each other, and a picture swallows a character-sized fleck beside it.
 // A join never makes a box that overlaps a third paragraph.
 #include <algorithm>
 #include <cstdlib>

@@ -13,7 +13,7 @@ class MergeParaTest : public ParaTest {
 protected:
     Box text_, picture_;
     // A block of four lines given line by line, a dark picture, a dot
-    // above the text and a speck too small to keep.
+    // above the text and a fleck too small to keep.
     void SetUpPage() {
         std::vector<Box> lines;
         text_ = DrawLines(100, 100, 4, 10, 30, 20, &lines);
