@@ -200,7 +200,7 @@ bool HaveAvx2() {
 #endif
 
 double BlockDifference(const Plane& plane, const Rect& block, int32_t dx, int32_t dy) {
-    const SkewKernels kernels = SkewKernelsInUse();
+    [[maybe_unused]] const SkewKernels kernels = SkewKernelsInUse();
 #if defined(ZS_SKEW_AVX2_DISPATCH)
     if (kernels == SkewKernels::Best && HaveAvx2())
         return static_cast<double>(BlockDifferenceAvx2(plane, block, dx, dy));
