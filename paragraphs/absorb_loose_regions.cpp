@@ -23,8 +23,8 @@ struct SideEntry {
 };
 
 // The four neighbour entries by ascending gap, empty sides last: a
-// selection sort that moves the first largest remaining entry to the end
-// of the unsorted part, from the order left, above, right, below.
+// selection sort that swaps the first largest remaining entry with the
+// last of the unsorted part, from the order left, above, right, below.
 void SortByGap(SideEntry (&e)[4]) {
     auto larger = [](const SideEntry& a, const SideEntry& b) {
         if (a.index < 0) return b.index >= 0;

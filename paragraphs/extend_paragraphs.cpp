@@ -51,8 +51,8 @@ void GrowUnion(int32_t i, Extension& e) {
 }
 
 // Whether the swallowed boxes hold a blank column longer than a line of
-// Q (two columns of a page) or a blank band taller than one (rows
-// exchanged for vertical text).
+// Q (two columns of a page) or a blank band taller than one.  For
+// vertical text the rows and columns change places like everything else.
 bool ProfileGapAllows(const Paragraph& q, const Extension& e, bool horizontal) {
     const GrowArray<Paragraph>& ps = Layout().paragraphs;
     Rect l = ps[e.f].box;

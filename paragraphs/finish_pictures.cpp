@@ -30,6 +30,7 @@ bool PictureTakes(const Paragraph& p, const Paragraph& l) {
     if (Inside(l.box, p.box)) return true;
     // Measured along the line: columns for horizontal and undetermined
     // lines, rows for vertical ones.
+    // A line that cannot be measured (memory ran out) stays a line.
     LineRunStats s{};
     if (!MeasureBox(&s, l.box, l.kind == ParaVText)) return false;
     return !((s.meanGap != 0 || s.runCount != 1) && s.maxRun >= Layout().len10);

@@ -113,7 +113,9 @@ bool GroupLines() {
         Paragraph p{l.box, SeedKind(l), LineSize(l, l.kind), 0, 1};
         used[i] = 1;
         if (l.kind == KindHLine || l.kind == KindVLine) {
-            // Passes over the later lines until one adds nothing.
+            // Passes over the later lines until one adds nothing; a line
+            // taken in only to round the box off counts as added, since
+            // the grown box may reach the next line.
             bool added = true;
             while (added) {
                 added = false;

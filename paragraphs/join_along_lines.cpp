@@ -32,6 +32,8 @@ bool NeighborsAllow(const Pair& pr, const NearestSlots& np, const NearestSlots& 
     const GrowArray<Paragraph>& ps = Layout().paragraphs;
     const int32_t a1 = np.index[slot], a2 = nr.index[slot];
     if (a1 < 0 && a2 < 0) return true;
+    // The nearer of the two neighbours; with no neighbour on P's side
+    // nothing stands near P there, whatever R has.
     int32_t a = kNoGap;
     if (a1 >= 0) {
         a = np.gap[slot];
@@ -43,6 +45,8 @@ bool NeighborsAllow(const Pair& pr, const NearestSlots& np, const NearestSlots& 
     if (a2 >= 0) e = std::max(e, MeanSize(ps[a2]));
     if (a >= 2 * pr.gapRef) return true;
     if (std::abs(e - pr.u) > pr.u / 2) return false;
+    // Neighbours at the paragraph's own line gap that are not one and the
+    // same paragraph (an empty slot counts as another) split the pair.
     if (std::abs(a - pr.gapRef) < 3 && a1 != a2) return false;
     if (a1 < 0 || a2 < 0) return true;
     const Rect& p = ps[pr.i].box;

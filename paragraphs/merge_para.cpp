@@ -55,6 +55,9 @@ bool SecondConsolidationRound() {
 }
 
 int32_t MergePara() {
+    // The working arrays are members of the layout state, so that the
+    // driver's release of the call's storage frees them too; they are
+    // released here on every path all the same.
     LayoutState& st = Layout();
     const bool ok = RunSteps();
     // The working arrays live for this call only, whatever its outcome.

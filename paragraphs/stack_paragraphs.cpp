@@ -98,6 +98,7 @@ void StackParagraphs() {
         for (int32_t i = 0; i < ps.count; ++i) {
             const int32_t kind = ps[i].kind;
             if (kind != ParaHText && kind != ParaVText) continue;
+            // P's line size and gap as its turn begins.
             const int32_t b = MeanSize(ps[i]);
             const int32_t c = MeanGap(ps[i]);
             for (int32_t n = i + 1; n < ps.count; ++n) {
