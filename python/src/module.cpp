@@ -407,21 +407,31 @@ PYBIND11_MODULE(_zefseg, m) {
 
     m.def("pack", [](const py::array& a, int rule, int32_t threshold) {
         return Pack(a, rule, threshold, false);
-    }, py::arg("array"), py::arg("rule"), py::arg("threshold"));
+    }, py::arg("array"), py::arg("rule"), py::arg("threshold"),
+    "Packs a bool/uint8 array (rule 0 non-zero ink, 1 grey below threshold, 2 RGB luma "
+    "below threshold) into a Bitmap.");
     m.def("pack_plain", [](const py::array& a, int rule, int32_t threshold) {
         return Pack(a, rule, threshold, true);
-    }, py::arg("array"), py::arg("rule"), py::arg("threshold"));
+    }, py::arg("array"), py::arg("rule"), py::arg("threshold"),
+    "pack() one pixel at a time: the reference of the fast path.");
     m.def("from_packed", &FromPacked, py::arg("data"), py::arg("width"), py::arg("height"),
-          py::arg("row_bytes"));
+          py::arg("row_bytes"), "A Bitmap from packed rows (MSB leftmost, set bit ink).");
 
     m.def("auto_layout", &Layout, py::arg("page"), py::arg("x_dpi"), py::arg("y_dpi"),
-          py::arg("mode"), py::arg("option"), py::arg("area"));
+          py::arg("mode"), py::arg("option"), py::arg("area"),
+          "AutoLayout: (status, int32 rows (l, t, r, b, kind), skew estimate in radians).");
     m.def("auto_line_info", &Lines, py::arg("page"), py::arg("area"), py::arg("dpi"),
-          py::arg("option"));
-    m.def("auto_detect_bilevel", &DetectBilevel, py::arg("page"));
-    m.def("auto_detect_samples", &DetectSamples, py::arg("array"), py::arg("progress"));
-    m.def("adjust_skew", &Shear, py::arg("page"), py::arg("shift"));
+          py::arg("option"),
+          "AutoLineInfo and the line store: (status, [(box, score, kind, boxes)], skew).");
+    m.def("auto_detect_bilevel", &DetectBilevel, py::arg("page"),
+          "AutoDetect at 1 bit: (status, degrees).");
+    m.def("auto_detect_samples", &DetectSamples, py::arg("array"), py::arg("progress"),
+          "AutoDetect at 8 (H, W) or 24 (H, W, 3) bits: (status, degrees).");
+    m.def("adjust_skew", &Shear, py::arg("page"), py::arg("shift"),
+          "AdjustSkew on a copy: (status, sheared Bitmap).");
     m.def("auto_erase_line", &EraseLines, py::arg("page"), py::arg("left"), py::arg("top"),
-          py::arg("right"), py::arg("bottom"));
-    m.def("check_auto_text", &CheckText, py::arg("page"), py::arg("box"));
+          py::arg("right"), py::arg("bottom"),
+          "AutoEraseLine on a copy over an inclusive area: (status, Bitmap).");
+    m.def("check_auto_text", &CheckText, py::arg("page"), py::arg("box"),
+          "CheckAutoText: (status, result 1 horizontal / 0 vertical).");
 }
