@@ -165,4 +165,23 @@ TEST_F(ParaTest, TheQuickSmallJoinTestNeverRefusesAJoinTheRulesAccept) {
     EXPECT_GT(accepted, 1000);
 }
 
+TEST_F(ParaTest, MultiLineFragmentsJoinOnlyWhenTheirRowsAgree) {
+    for (int32_t offset : {0, 15}) {
+        ReleaseCallStorage();
+        page.Clear();
+        const Box a = DrawLines(100, 100, 2, 40, 30);
+        const Box s = DrawLines(100, 160, 3, 20, 30);
+        const Box r = page.TextBlock(629, 160 + offset, 3, 19, 20, 20, 6, 30);
+        AddBlock(a, ParaHText, 2, 20, 10);
+        AddBlock(s, ParaHText, 3, 20, 10);
+        AddBlock(r, ParaHText, 3, 20, 10);
+        JoinNeighborFragments();
+        if (offset == 0) {
+            EXPECT_EQ(Describe(), (std::vector<std::string>{Desc(4, a), Desc(4, Union(s, r))}));
+        } else {
+            EXPECT_EQ(Paras().count, 3) << "lines half a pitch apart";
+        }
+    }
+}
+
 }  // namespace
