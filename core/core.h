@@ -7,6 +7,7 @@
 #include "core/geometry.h"
 #include "core/grow_array.h"
 #include "core/layout_state.h"
+#include "core/math.h"
 #include "core/memory.h"
 #include "core/random.h"
 #include "core/raster_image.h"

@@ -80,7 +80,7 @@ double DetectSkewBilevel(int32_t width, int32_t height, const uint8_t* const* ro
             ++used;
         }
     const double mean = static_cast<double>(sum) / used;
-    return std::atan2(mean, static_cast<double>(width)) * 180.0 / kPi;
+    return Atan2(mean, static_cast<double>(width)) * 180.0 / kPi;
 }
 
 }  // namespace zs

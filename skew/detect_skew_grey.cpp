@@ -82,7 +82,7 @@ bool ListCandidates(MatchCurve* sum, GrowArray<SkewCandidate>* list) {
             SkewCandidate c;
             c.offset = i - kMatchOffsets / 2;
             c.angle =
-                std::atan2(static_cast<double>(c.offset), static_cast<double>(kMatchDistance)) *
+                Atan2(static_cast<double>(c.offset), static_cast<double>(kMatchDistance)) *
                 180.0 / kPi;
             c.score = s[i];
             if (list->Append(c) < 0) return false;

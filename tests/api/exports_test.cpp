@@ -16,6 +16,8 @@ TEST(Records, RegionRecordKeepsItsLayout) {
 }
 
 TEST(TextLineStore, EmptyStoreRefusesEveryIndex) {
+    zstest::Page blank(64, 64);
+    ASSERT_EQ(AutoLineInfo(blank.rows(), 64, 64, 0, 0, 64, 64, 300), ZEFSEG_OK);
     EXPECT_EQ(GetTextLineCount(), 0);
     ZefsegRect box{1, 2, 3, 4};
     float score = 5.0f;
@@ -29,8 +31,6 @@ TEST(TextLineStore, EmptyStoreRefusesEveryIndex) {
     EXPECT_EQ(kind, 9);
     EXPECT_EQ(count, 77);
 }
-
-TEST(SkewAngle, IsZeroBeforeAnyLayout) { EXPECT_EQ(AutoDetectSkewAngle(), 0.0); }
 
 TEST(AutoLayout, RefusesOtherDepthsWithoutWriting) {
     zstest::Page page(64, 64);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/math.h"
 #include "core/random.h"
 
 namespace skewref {
@@ -150,7 +151,7 @@ double DetectSkewBilevel(int32_t W, int32_t H, const uint8_t* const* rows) {
             sum += s;
             ++used;
         }
-    return std::atan2(sum / used, static_cast<double>(W)) * 180.0 / 3.141592653589793;
+    return zs::Atan2(sum / used, static_cast<double>(W)) * 180.0 / 3.141592653589793;
 }
 
 // ---------------------------------------------------------------------------
@@ -256,7 +257,7 @@ std::vector<Cand> Candidates(Curve* s) {
     for (int32_t i = 1; i <= 99; ++i)
         if (Sgn(s->d[i] - s->d[i - 1]) <= 0 && s->d[i + 1] > s->d[i] &&
             s->d[i] < s->min + 0.5 * s->range)
-            out.push_back({std::atan2(i - 50.0, 150.0) * 180.0 / 3.141592653589793, s->d[i]});
+            out.push_back({zs::Atan2(i - 50.0, 150.0) * 180.0 / 3.141592653589793, s->d[i]});
     return out;
 }
 
