@@ -26,11 +26,11 @@ constexpr int32_t kA4Height = 3508;
 constexpr int32_t kRows = 60;        // lines of the dense page
 constexpr int32_t kGlyphsPerRow = 68;
 
-// 60 lines of 68 glyphs of 20 x 28 pixels: 4080 components.
+// 60 lines of 68 glyphs of 20 x 28 pixels, 10 apart: 4080 components.
 const Page& DensePage() {
     static const Page page = [] {
         Page p(kA4Width, kA4Height);
-        p.TextBlock(200, 200, kRows, kGlyphsPerRow, 20, 28, 6, 52);
+        p.TextBlock(150, 200, kRows, kGlyphsPerRow, 20, 28, 10, 52);
         return p;
     }();
     return page;

@@ -41,7 +41,7 @@ public:
     int32_t size() const { return count_; }
     bool indexed() const { return nodes_ != nullptr; }
     // A box that encloses every indexed box (empty without an index).
-    Rect Bounds() const { return nodes_ != nullptr ? nodes_[0].box : Rect{}; }
+    Rect Bounds() const { return nodes_ != nullptr ? nodes_[root_].box : Rect{}; }
 
     // Box i has grown to include `box`.
     void Grow(int32_t i, const Rect& box);
@@ -64,15 +64,20 @@ private:
         Rect box;      // encloses every box below the node
         int32_t lo;    // leaves: range of order_; inner nodes: -1
         int32_t hi;
-        int32_t left;  // children (inner nodes)
+        int32_t left;  // children (inner nodes; right may be -1)
         int32_t right;
         int32_t parent;
         int32_t live;  // boxes below the node that were not removed
     };
-    static constexpr int32_t kLeafSize = 4;  // boxes per leaf
-    static constexpr int32_t kMaxDepth = 96;
+    static constexpr int32_t kLeafSize = 6;  // boxes per leaf
+    static constexpr int32_t kMaxDepth = 40;  // levels above the leaves: at most 31
 
-    int32_t BuildRange(int32_t lo, int32_t hi, int32_t parent);
+    struct SplitKey {
+        uint32_t key;  // position along the curve
+        int32_t index;
+    };
+    void SortAlongCurve(SplitKey* keys);
+    void BuildBottomUp();
     static bool Touches(const Rect& a, const Rect& q) {
         return a.left <= q.right && q.left <= a.right && a.top <= q.bottom && q.top <= a.bottom;
     }
@@ -84,6 +89,7 @@ private:
     uint8_t* removed_ = nullptr;
     Node* nodes_ = nullptr;
     int32_t nodeCount_ = 0;
+    int32_t root_ = -1;
 };
 
 template <typename Get>
@@ -111,7 +117,7 @@ bool BoxIndex::ForEach(const Rect& q, Visit visit) const {
     }
     int32_t stack[kMaxDepth + 2];
     int32_t top = 0;
-    stack[top++] = 0;
+    stack[top++] = root_;
     while (top > 0) {
         const Node& node = nodes_[stack[--top]];
         if (node.live == 0 || !Touches(node.box, q)) continue;
@@ -123,7 +129,7 @@ bool BoxIndex::ForEach(const Rect& q, Visit visit) const {
             continue;
         }
         stack[top++] = node.left;
-        stack[top++] = node.right;
+        if (node.right >= 0) stack[top++] = node.right;
     }
     return true;
 }

@@ -411,6 +411,23 @@ TEST(RegionsDiffer, ComparesTheRegionIdsAtTheCentres) {
     EXPECT_TRUE(zs::RegionsDiffer(f, g));
 }
 
+TEST(DropRegionCrossingLines, DropsOnlyCandidatesWhoseCornersLieInDifferentRegions) {
+    Scene scene(400, 400);
+    ASSERT_TRUE(zs::AllocateRegionMap());
+    // Region 1 (low byte plane) from column 200 on.
+    for (int32_t y = 0; y < 400; ++y)
+        for (int32_t x = 200; x < 400; ++x) Layout().regionMap[(2 * y + 1) * 400 + x] = 1;
+    Scene::AddCandidate(Layout().hLines, Rect{10, 10, 190, 30}, {0, 1});    // region 0
+    Scene::AddCandidate(Layout().hLines, Rect{150, 50, 300, 70}, {2, 3});   // straddles
+    Scene::AddCandidate(Layout().vLines, Rect{250, 10, 270, 300}, {4, 5});  // region 1
+    Scene::AddCandidate(Layout().vLines, Rect{190, 10, 210, 300}, {6, 7});  // straddles
+    zs::DropRegionCrossingLines();
+    ASSERT_EQ(Layout().hLines.count, 1);
+    EXPECT_EQ(Layout().hLines[0].box, (Rect{10, 10, 190, 30}));
+    ASSERT_EQ(Layout().vLines.count, 1);
+    EXPECT_EQ(Layout().vLines[0].box, (Rect{250, 10, 270, 300}));
+}
+
 TEST(MergeLine, ChainLongerThanAListIsSplitAlongTheLineWithNoBlockLost) {
     Scene scene(60000, 200);
     const int32_t n = 4500;
