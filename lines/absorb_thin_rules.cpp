@@ -15,10 +15,10 @@ namespace zs {
 
 namespace {
 
-constexpr int32_t kRuleAspect = 30;     // length / thickness above which an entry is a rule
+constexpr int32_t kRuleElongation = 30;     // length / thickness above which an entry is a rule
 constexpr int32_t kRuleThickness = 30;  // pixels; thicker entries are no rules
 constexpr int32_t kDefaultRule = 20;    // pixels, when the page has no rule
-constexpr int32_t kThinAspect = 10;     // length / thickness of an entry that can be absorbed
+constexpr int32_t kThinElongation = 10;     // length / thickness of an entry that can be absorbed
 constexpr int32_t kMaxColumnRatio = 6;  // widest column, in stroke widths, that takes a stroke
 
 // a / b, or 0 for an empty extent.
@@ -32,7 +32,7 @@ int32_t TypicalRuleThickness(bool vertical) {
     for (const RegionRecord& e : entries) {
         const int32_t along = vertical ? e.box.Height() : e.box.Width();
         const int32_t across = vertical ? e.box.Width() : e.box.Height();
-        if (Ratio(along, across) > kRuleAspect && across < kRuleThickness) {
+        if (Ratio(along, across) > kRuleElongation && across < kRuleThickness) {
             sum += across;
             ++n;
         }
@@ -53,7 +53,7 @@ void AbsorbThin(bool vertical) {
         const int32_t tp = vertical ? p.Width() : p.Height();
         const int32_t lp = vertical ? p.Height() : p.Width();
         if (static_cast<double>(tp) > 1.5 * a || entries[i].kind == other ||
-            Ratio(lp, tp) < kThinAspect)
+            Ratio(lp, tp) < kThinElongation)
             continue;
         // Every entry level with p (its band across the page) may take it;
         // each is tested on its own, so their order does not matter.

@@ -193,7 +193,7 @@ TEST(AutoLineInfo, EveryInkPixelOfAPageOfTextLiesInALine) {
     Page page(1000, 900);
     page.TextBlock(40, 40, 8, 30, 16, 22, 6, 40);
     for (int32_t k = 0; k < 4; ++k) page.TextColumn(800 + 40 * k, 40, 20, 22, 18, 6, nullptr, k);
-    page.DottedGlyph(Box{40, 500, 52, 530});  // a dot of 4 x 4, no speck
+    page.DottedGlyph(Box{40, 500, 52, 530});  // a dot of 4 x 4, kept as a component
     page.FillRect(Box{300, 600, 306, 606});
     ASSERT_EQ(RunLineInfo(page), ZEFSEG_OK);
     ExpectAllInkCovered(page);

@@ -43,7 +43,7 @@ void LinkNearest(std::mt19937& rng) {
 }
 
 // Rows and columns of characters of a few sizes, some large blocks and
-// some specks, all in random places.
+// some tiny marks, all in random places.
 void RandomBlocks(uint32_t seed) {
     std::mt19937 rng(seed);
     auto pick = [&](int32_t lo, int32_t hi) {
