@@ -86,23 +86,26 @@ int32_t LineInk(const RasterImage& im, int32_t direction, Point from, Point to) 
     return n;
 }
 
+void ProfileOffsets(const RasterImage& im, int32_t direction, Point from, Point to, int32_t* lo,
+                    int32_t* hi) {
+    if (direction == kHorizontal) {
+        *lo = std::max(-kProfileReach, -std::min(from.y, to.y));
+        *hi = std::min({kProfileReach, im.height - 1 - from.y, im.height - to.y});
+    } else {
+        // The last column is width - 1: one column further would read the
+        // start of the next row, or off the page.
+        *lo = std::max(-kProfileReach, -std::min(from.x, to.x));
+        *hi = std::min(kProfileReach, im.width - 1 - std::max(from.x, to.x));
+    }
+}
+
 bool ProfileIsThin(const RasterImage& im, int32_t direction, Point from, Point to,
                    double /*thickness*/) {
     const bool horizontal = direction == kHorizontal;
-    int32_t lo, hi, inkedAt, thinBelow;
-    if (horizontal) {
-        lo = std::max(-kProfileReach, -std::min(from.y, to.y));
-        hi = std::min({kProfileReach, im.height - 1 - from.y, im.height - to.y});
-        inkedAt = 15;
-        thinBelow = 20;
-    } else {
-        // The last column is width - 1: one column further would read off
-        // the page.
-        lo = std::max(-kProfileReach, -std::min(from.x, to.x));
-        hi = std::min(kProfileReach, im.width - 1 - std::max(from.x, to.x));
-        inkedAt = 10;
-        thinBelow = 15;
-    }
+    int32_t lo, hi;
+    ProfileOffsets(im, direction, from, to, &lo, &hi);
+    const int32_t inkedAt = horizontal ? 15 : 10;    // pixels along the stretch
+    const int32_t thinBelow = horizontal ? 20 : 15;  // inked offsets
     auto inked = [&](int32_t k) {
         if (k < lo || k > hi) return false;
         const int32_t p =

@@ -450,6 +450,10 @@ struct Point {
 
 // Pixels set along a digital line of slope at most 1/5, or -1.
 int32_t LineInk(const RasterImage& image, int32_t direction, Point from, Point to);
+// The offsets beside a stretch that its ink profile looks at, kept on the
+// page: rows for a horizontal stretch, columns for a vertical one.
+void ProfileOffsets(const RasterImage& image, int32_t direction, Point from, Point to,
+                    int32_t* lo, int32_t* hi);
 // True when the ink beside the stretch forms a thin band around it.
 bool ProfileIsThin(const RasterImage& image, int32_t direction, Point from, Point to,
                    double thickness);
