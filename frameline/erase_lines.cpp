@@ -76,12 +76,16 @@ int32_t LineInk(const RasterImage& im, int32_t direction, Point from, Point to) 
         return -1;
     const int32_t g = dx == 0 ? y2 - y1 : std::max(1, (y2 - y1) / dx);
     const int32_t step = x2 < x1 ? -1 : 1;
+    // Runs of g rows share a column; the stepping can pass the end column
+    // by one, and a column off the page is blank.
     int32_t n = 0;
     int32_t x = x1;
-    for (int32_t y = y1, i = 1; y <= y2; ++y, ++i) {
-        // The stepping can pass the end column by one; off the page is blank.
-        if (x >= 0 && x < im.width) n += Ink(im, x, y);
-        if (i % g == 0) x += step;
+    for (int32_t y = y1; y <= y2; y += g, x += step) {
+        const int32_t last = std::min(y2, y + g - 1);
+        if (x < 0 || x >= im.width) continue;
+        const uint8_t mask = kBitMask[x & 7];
+        const uint8_t* at = im.rows[y] + (x >> 3);
+        for (int32_t r = y; r <= last; ++r, at += im.stride) n += (*at & mask) != 0;
     }
     return n;
 }
@@ -171,17 +175,22 @@ void EraseCaps(RasterImage* im, int32_t direction, Point from, Point to, int32_t
     const bool horizontal = direction == kHorizontal;
     const int32_t scanLimit = (horizontal ? im->width : im->height) - 1;
     const int32_t runLimit = (horizontal ? im->height : im->width) - 1;
-    auto strip = [&](int32_t scan, int32_t start) {
+    // Widened: the across coordinate of an end comes from a fit.
+    auto strip = [&](int32_t scan, int64_t start) {
         // A strip that does not fit on the page is left whole.
         if (start < 0 || start + length - 1 > runLimit) return;
-        ClearRun(im, direction, scan, start, start + length - 1);
+        ClearRun(im, direction, scan, static_cast<int32_t>(start),
+                 static_cast<int32_t>(start + length - 1));
     };
     const int32_t fromScan = horizontal ? from.x : from.y, fromRun = horizontal ? from.y : from.x;
     const int32_t toScan = horizontal ? to.x : to.y, toRun = horizontal ? to.y : to.x;
-    for (int32_t s = std::max(0, fromScan - c); s <= std::min(scanLimit, fromScan + c); ++s)
-        strip(s, fromRun - c / 2 - 1);
-    for (int32_t s = std::max(0, toScan); s <= std::min(scanLimit, toScan + c); ++s)
-        strip(s, toRun - c / 2 - 1);
+    const int64_t fromFirst = std::max<int64_t>(0, static_cast<int64_t>(fromScan) - c);
+    const int64_t fromLast = std::min<int64_t>(scanLimit, static_cast<int64_t>(fromScan) + c);
+    for (int64_t s = fromFirst; s <= fromLast; ++s)
+        strip(static_cast<int32_t>(s), static_cast<int64_t>(fromRun) - c / 2 - 1);
+    const int64_t toLast = std::min<int64_t>(scanLimit, static_cast<int64_t>(toScan) + c);
+    for (int64_t s = std::max(0, toScan); s <= toLast; ++s)
+        strip(static_cast<int32_t>(s), static_cast<int64_t>(toRun) - c / 2 - 1);
 }
 
 void LineFinder::EraseChainRuns(int32_t chain, const LineSegment& segment, bool thin) {

@@ -188,8 +188,6 @@ struct ScanBand {
     GrowArray<int32_t> stack;           // component search stack
     GrowArray<RunComponent> components;
     bool componentsFound;
-    GrowArray<uint32_t> walkStamp;      // marks of single component searches
-    uint32_t stamp;
 
     int32_t RunFirst() const { return direction == kHorizontal ? top : left; }
     int32_t RunLast() const { return direction == kHorizontal ? bottom : right; }
@@ -413,6 +411,13 @@ private:
         int32_t next;
         int32_t mid;
     };
+    // Marks and stack of single component searches, shared by the bands:
+    // every search has a mark of its own, so none needs clearing.
+    GrowArray<uint32_t> searchMark_{0, 0, 5000, 5000, nullptr};
+    GrowArray<int32_t> searchStack_{0, 0, 5000, 5000, nullptr};
+    uint32_t searchStamp_ = 0;
+    bool SearchComponent(const zs::frameline::ScanBand& band, int32_t run, RunComponent* result,
+                         int32_t stopBeyond);
     GrowArray<BucketLink> linkFirst_{0, 0, 1024, 1024, nullptr};
     GrowArray<BucketLink> linkLast_{0, 0, 1024, 1024, nullptr};
     GrowArray<int32_t> linkLength_{0, 0, 1024, 1024, nullptr};

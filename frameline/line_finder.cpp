@@ -38,6 +38,9 @@ void LineFinder::Reset() {
     scan_.Release();
     frontB_.RemoveAll();
     chainRuns_.RemoveAll();
+    searchMark_.RemoveAll();
+    searchStack_.RemoveAll();
+    searchStamp_ = 0;
     samples_.RemoveAll();
     sampleStart_.RemoveAll();
     for (int32_t i = 0; i < kSizeBins; ++i) extentAlongScan[i] = extentAlongRun[i] = 0;

@@ -279,19 +279,20 @@ void LineFinder::GapSupport(int32_t li, int32_t c, int32_t* count, int32_t* wide
         const int32_t head = band.heads[k];
         if (head < 0) continue;
         const double p = fit.At(s);
+        const double below = p - tol, above = p + tol;
         // The runs ending before p - tol are a prefix of the scan line's
         // sorted list: skip it by halving.
         const int32_t end = head + band.lineRuns[k];
         int32_t lo = head, hi = end;
         while (lo < hi) {
             const int32_t mid = lo + (hi - lo) / 2;
-            if (nodes[mid].coreEnd < p - tol)
+            if (nodes[mid].coreEnd < below)
                 lo = mid + 1;
             else
                 hi = mid;
         }
         for (int32_t r = lo; r < end; ++r) {
-            if (nodes[r].coreStart > p + tol) break;
+            if (nodes[r].coreStart > above) break;
             ++*count;
             *widestRun = std::max(*widestRun, nodes[r].coreEnd - nodes[r].coreStart + 1);
         }

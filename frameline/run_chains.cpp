@@ -118,9 +118,18 @@ int32_t LineFinder::FitChain(int32_t chainIndex) {
     ch.midLast = TruncToInt(fit.At(ch.vLast));
     const double t1 = fitN > 0 ? slen / fitN : t0;
 
-    // The chain's ends are where it meets something; keep them out.
+    // The chain's ends are where it meets something; keep them out.  The
+    // samples of the chain (see samples_) are written as the marks are
+    // set: chains are fitted in index order, so those of chain c start
+    // where those of chain c - 1 end.
     nodes[ch.firstRun].scan |= kExcludedMark;
     nodes[ch.lastRun].scan |= kExcludedMark;
+    const int32_t at = samples_.count;
+    if (sampleStart_.SetSize(chainIndex + 1) < 0 || samples_.SetSize(at + n) < 0) return -1;
+    sampleStart_[chainIndex] = at;
+    int32_t* samples = samples_.items + at;
+    samples[0] = -1;
+    samples[n - 1] = -1;
 
     // Straightness measured on axes turned by 45 degrees, so that it stays
     // defined for a line running exactly along the scan axis.
@@ -133,11 +142,13 @@ int32_t LineFinder::FitChain(int32_t chainIndex) {
         const int32_t len = run.e - run.s + 1;
         if (len > 1.5 * t1) {
             nodes[run.node].scan |= kExcludedMark;  // something crosses or touches the line here
+            samples[i] = -1;
             continue;
         }
         ++k;
         const int32_t v = run.v;
         const int32_t m = (run.s + run.e) / 2;
+        samples[i] = m;
         const double a = (m + v) - mu;
         const double b = (m - v) - mw;
         saa += a * a;
@@ -157,14 +168,6 @@ int32_t LineFinder::FitChain(int32_t chainIndex) {
         ch.straightness = std::fabs(sab) / std::sqrt(saa * sbb);
     if (n > 8 && ch.thickness >= kThickLine)
         ch.thickness *= std::cos(SegmentAngle(ch.vFirst, ch.midFirst, ch.vLast, ch.midLast));
-
-    // Chains are fitted in index order, so the samples of chain c start
-    // where those of chain c - 1 end.
-    const int32_t at = samples_.count;
-    if (sampleStart_.SetSize(chainIndex + 1) < 0 || samples_.SetSize(at + n) < 0) return -1;
-    sampleStart_[chainIndex] = at;
-    for (int32_t i = 0; i < n; ++i)
-        samples_[at + i] = nodes[runs[i].node].Excluded() ? -1 : (runs[i].s + runs[i].e) / 2;
     return 0;
 }
 

@@ -106,24 +106,24 @@ int32_t LineFinder::BuildComponents(zs::frameline::ScanBand& band) {
     return 0;
 }
 
-namespace {
 // The component of one run by its own search, which stops as soon as the
 // component is found wider or taller than stopBeyond.
-bool SearchComponent(ScanBand& band, int32_t run, RunComponent* result, int32_t stopBeyond) {
+bool LineFinder::SearchComponent(const zs::frameline::ScanBand& band, int32_t run,
+                                 RunComponent* result, int32_t stopBeyond) {
     const int32_t n = band.nodes.count;
-    if (band.walkStamp.count != n || band.stack.count != n) {
-        if (band.walkStamp.SetSize(n) < 0 || band.stack.SetSize(n) < 0) return false;
-        std::fill(band.walkStamp.begin(), band.walkStamp.end(), 0u);
-        band.stamp = 0;
+    if (searchMark_.count < n) {
+        const int32_t old = searchMark_.count;
+        if (searchMark_.SetSize(n) < 0 || searchStack_.SetSize(n) < 0) return false;
+        std::fill(searchMark_.begin() + old, searchMark_.end(), 0u);
     }
-    if (++band.stamp == 0) {
-        std::fill(band.walkStamp.begin(), band.walkStamp.end(), 0u);
-        band.stamp = 1;
+    if (++searchStamp_ == 0) {
+        std::fill(searchMark_.begin(), searchMark_.end(), 0u);
+        searchStamp_ = 1;
     }
     const RunNode* nodes = band.nodes.items;
-    uint32_t* mark = band.walkStamp.items;
-    int32_t* stack = band.stack.items;
-    const uint32_t stamp = band.stamp;
+    uint32_t* mark = searchMark_.items;
+    int32_t* stack = searchStack_.items;
+    const uint32_t stamp = searchStamp_;
     const RunNode& s = nodes[run];
     *result = RunComponent{run, 0, s.Scan(), s.coreStart, s.Scan(), s.coreEnd};
     int32_t top = 0;
@@ -152,7 +152,6 @@ bool SearchComponent(ScanBand& band, int32_t run, RunComponent* result, int32_t 
     }
     return true;
 }
-}  // namespace
 
 int32_t LineFinder::ComponentOf(zs::frameline::ScanBand& band, int32_t run,
                                 RunComponent* result, int32_t stopBeyond) {

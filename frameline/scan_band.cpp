@@ -25,7 +25,6 @@ void InitBand(ScanBand* band) {
     band->lineRuns.Init(256, 256);
     band->nodes.Init(kNodePoolStep, kNodePoolStep);
     band->componentOfRun.Init(kNodePoolStep, kNodePoolStep);
-    band->walkStamp.Init(kNodePoolStep, kNodePoolStep);
     band->stack.Init(kNodePoolStep, kNodePoolStep);
     band->components.Init(1000, 1000);
     band->minScan = kNoMinScan;
@@ -36,7 +35,6 @@ void ReleaseBand(ScanBand* band) {
     band->lineRuns.RemoveAll();
     band->nodes.RemoveAll();
     band->componentOfRun.RemoveAll();
-    band->walkStamp.RemoveAll();
     band->stack.RemoveAll();
     band->components.RemoveAll();
 }
