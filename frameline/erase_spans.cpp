@@ -15,15 +15,21 @@
 namespace zs::frameline {
 
 namespace {
-constexpr int64_t kClusterDistance2 = 110;  // squared pixels: a rounded distance of at most 10
+constexpr double kClusterDistance2 = 110;  // squared pixels: a rounded distance of at most 10
 
 int32_t SegmentLength(const LineSegment& s) { return RoundedDistance(s.x1, s.y1, s.x2, s.y2); }
 
 int32_t Along(int32_t direction, int32_t x, int32_t y) { return direction == kHorizontal ? x : y; }
 
+// Squared distance, in double: exact for any two points near the page,
+// and no overflow for an end point a degenerate fit put far off it.
+double Squared(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    const double dx = static_cast<double>(x1) - x2, dy = static_cast<double>(y1) - y2;
+    return dx * dx + dy * dy;
+}
+
 bool Close(const SpanPoint& a, const SpanPoint& b) {
-    const int64_t dx = static_cast<int64_t>(a.x) - b.x, dy = static_cast<int64_t>(a.y) - b.y;
-    return dx * dx + dy * dy <= kClusterDistance2;
+    return Squared(a.x, a.y, b.x, b.y) <= kClusterDistance2;
 }
 
 // Index of the point nearest to (x, y) with a rounded distance below
@@ -32,10 +38,9 @@ int32_t NearestBelow(const GrowArray<SpanPoint>& pts, int32_t x, int32_t y, int3
     int32_t best = -1, bestDistance = 0;
     // A rounded distance below limit is a squared one of at most
     // limit^2 - limit.
-    const int64_t within = static_cast<int64_t>(limit) * limit - limit;
+    const double within = static_cast<double>(limit) * limit - limit;
     for (int32_t i = 0; i < pts.count; ++i) {
-        const int64_t dx = static_cast<int64_t>(pts[i].x) - x, dy = static_cast<int64_t>(pts[i].y) - y;
-        if (limit <= 0 || dx * dx + dy * dy > within) continue;
+        if (limit <= 0 || Squared(pts[i].x, pts[i].y, x, y) > within) continue;
         const int32_t d = RoundedDistance(pts[i].x, pts[i].y, x, y);
         if (d >= limit) continue;
         if (best < 0 || d < bestDistance) {
@@ -72,7 +77,7 @@ int32_t CFrameLine::BuildSpans(int32_t maxTolerance) {
     GrowArray<int32_t> lengths{0, 0, 0, 0, nullptr};
     GrowArray<int32_t> order{0, 0, 0, 0, nullptr};
     if (room > INT32_MAX || !pts.Reserve(static_cast<int32_t>(room)) || lengths.SetSize(n) < 0 ||
-        order.SetSize(n > 0 ? static_cast<int32_t>(std::min<int64_t>(room, INT32_MAX)) : 1) < 0) {
+        order.SetSize(static_cast<int32_t>(room)) < 0) {
         pts.RemoveAll();
         lengths.RemoveAll();
         order.RemoveAll();

@@ -375,30 +375,37 @@ public:
     // ---- erasure (erase_lines.cpp) ----
     void EraseChainRuns(int32_t chain, const LineSegment& segment, bool thin);
 
-    // Next chain of a candidate's list, or -1 at its end or after a walk
-    // longer than the chain list (which only a broken list could need).
+    // Next chain of a candidate's list, or -1 at its end.  Walks along a
+    // list also stop after as many steps as there are chains, so that no
+    // list, however it was joined, can hold them.
     int32_t NextChainOf(int32_t chain) const;
 
 private:
     RasterImage* image_ = nullptr;
     int32_t firstCandidateOfBand_ = 0;
     BandScratch scan_;
+
+    // The runs of the chain being fitted.
     struct ChainRun {
         int32_t node, v, s, e;
     };
-    GrowArray<ChainRun> chainRuns_{0, 0, 1024, 1024, nullptr};  // runs of the chain being fitted
+    GrowArray<ChainRun> chainRuns_{0, 0, 1024, 1024, nullptr};
     // The core centre of every run of every chain, in chain order, or -1
-    // for a run kept out of fits; the runs of a chain lie in consecutive
-    // scan lines, so run i of chain c is at scan vFirst + i.  Its marks are
-    // final once the chain is fitted, and the joins and scores read these
+    // for a run kept out of fits.  The runs of a chain lie in consecutive
+    // scan lines, so run i of chain c is at scan vFirst + i; a run's mark is
+    // final once its chain is fitted, and the joins and scores read these
     // instead of the run records.
     GrowArray<int32_t> samples_{0, 0, 1 << 16, 1 << 16, nullptr};
     GrowArray<int32_t> sampleStart_{0, 0, 5000, 3000, nullptr};  // per chain
-    // Scratch reused across bands.
+
+    // Visited flags of the chain building.
     GrowArray<uint8_t> visited_{0, 0, 4096, 4096, nullptr};
-    GrowArray<int32_t> bucketFirst_{0, 0, 1024, 1024, nullptr};  // heads by vFirst
-    GrowArray<int32_t> bucketLast_{0, 0, 1024, 1024, nullptr};   // heads by vLast
-    GrowArray<int32_t> bucketLength_{0, 0, 1024, 1024, nullptr}; // heads by length
+
+    // Buckets of the band's chains, by vFirst, by vLast and by length (from
+    // minScan), each list newest first.
+    GrowArray<int32_t> bucketFirst_{0, 0, 1024, 1024, nullptr};
+    GrowArray<int32_t> bucketLast_{0, 0, 1024, 1024, nullptr};
+    GrowArray<int32_t> bucketLength_{0, 0, 1024, 1024, nullptr};
     // The nearest bucket at or after (by vFirst) or at or before (by vLast)
     // each place that holds any chain, so that a search steps over empty
     // scan lines at once.
@@ -411,19 +418,22 @@ private:
         int32_t next;
         int32_t mid;
     };
+    GrowArray<BucketLink> linkFirst_{0, 0, 1024, 1024, nullptr};
+    GrowArray<BucketLink> linkLast_{0, 0, 1024, 1024, nullptr};
+    GrowArray<int32_t> linkLength_{0, 0, 1024, 1024, nullptr};
+
+    // The two fronts of the gap walk: runs of one scan line each.
+    GrowArray<int32_t> frontA_{0, 0, 256, 256, nullptr};
+    GrowArray<int32_t> frontB_{0, 0, 256, 256, nullptr};
+
     // Marks and stack of single component searches, shared by the bands:
     // every search has a mark of its own, so none needs clearing.
     GrowArray<uint32_t> searchMark_{0, 0, 5000, 5000, nullptr};
     GrowArray<int32_t> searchStack_{0, 0, 5000, 5000, nullptr};
     uint32_t searchStamp_ = 0;
+
     bool SearchComponent(const zs::frameline::ScanBand& band, int32_t run, RunComponent* result,
                          int32_t stopBeyond);
-    GrowArray<BucketLink> linkFirst_{0, 0, 1024, 1024, nullptr};
-    GrowArray<BucketLink> linkLast_{0, 0, 1024, 1024, nullptr};
-    GrowArray<int32_t> linkLength_{0, 0, 1024, 1024, nullptr};
-    GrowArray<int32_t> frontA_{0, 0, 256, 256, nullptr};  // runs of one scan line
-    GrowArray<int32_t> frontB_{0, 0, 256, 256, nullptr};
-
     int32_t StoreChain(int32_t firstRun, int32_t lastRun, int32_t runCount);
     int32_t FindCandidateOfList(int32_t chain) const;
     void WalkComponent(zs::frameline::ScanBand& band, int32_t seed, int32_t label,
