@@ -30,61 +30,15 @@ namespace zs {
 namespace {
 
 constexpr int32_t kMaxCandidates = 100;   // a crowd this large is left alone
-constexpr int32_t kConfidentScore = 60;   // percent
 constexpr int32_t kMaxAlignOffset = 4;    // pixels (exclusive)
 constexpr float kPieceLikeness = 0.7f;    // one fragment and S
 constexpr float kGroupLikeness = 0.6f;    // several fragments together
 constexpr int32_t kColumnExtentSlack = 9; // pixels: width difference of a stacked group
-constexpr int32_t kMinBucket = 16;        // pixels
+constexpr int32_t kMinCell = 16;          // pixels
 
 struct Candidate {
     int32_t pos;  // edge position in the sweep
     int32_t id;
-};
-
-// Blocks whose box grew during the repairs, bucketed by their current span
-// across the sweep axis.  A block is added again each time it grows; stale
-// entries only cost a look.
-class GrownBuckets {
-public:
-    GrownBuckets() { nodes_.Init(256, 256); }
-    ~GrownBuckets() {
-        ZsFree(head_);
-        nodes_.RemoveAll();
-    }
-    bool Init(int32_t lo, int32_t hi, int32_t cell) {
-        lo_ = lo;
-        cell_ = cell;
-        count_ = static_cast<int32_t>((static_cast<int64_t>(hi) - lo) / cell + 1);
-        head_ = ZsAllocArray<int32_t>(static_cast<std::size_t>(count_));
-        if (head_ == nullptr) return false;
-        std::fill(head_, head_ + count_, -1);
-        return true;
-    }
-    bool Add(int32_t id, int32_t c0, int32_t c1) {
-        for (int32_t b = Bucket(c0); b <= Bucket(c1); ++b) {
-            if (nodes_.Append(Node{id, head_[b]}) < 0) return false;
-            head_[b] = nodes_.count - 1;
-        }
-        return true;
-    }
-    template <typename Visit>
-    void ForSpan(int32_t c0, int32_t c1, Visit&& visit) const {
-        for (int32_t b = Bucket(c0); b <= Bucket(c1); ++b)
-            for (int32_t n = head_[b]; n >= 0; n = nodes_[n].next) visit(nodes_[n].id);
-    }
-
-private:
-    struct Node {
-        int32_t id, next;
-    };
-    int32_t Bucket(int32_t c) const {
-        const int64_t b = (static_cast<int64_t>(c) - lo_) / cell_;
-        return b < 0 ? 0 : (b >= count_ ? count_ - 1 : static_cast<int32_t>(b));
-    }
-    int32_t lo_ = 0, cell_ = 1, count_ = 0;
-    int32_t* head_ = nullptr;
-    GrowArray<Node> nodes_;
 };
 
 // Working state of one fragment pass along one axis.
@@ -119,6 +73,7 @@ private:
     bool AbsorbOne(int32_t a, int32_t s);
     bool AbsorbGroup(int32_t a, int32_t s);
     bool Grew(int32_t id);
+    bool AddGrown(int32_t id);
     void Relinked(int32_t s, int32_t side);
 
     const NeighborSweep& sweep_;
@@ -131,7 +86,7 @@ private:
     // was pointed at t during this pass; relinkNext_[k] chains them.
     int32_t* relinkHead_[2] = {nullptr, nullptr};
     int32_t* relinkNext_[2] = {nullptr, nullptr};
-    GrownBuckets grown_;
+    GrowingCells grown_;  // blocks grown during the repairs, with their current boxes
     GrowArray<Candidate> candidates_;
 };
 
@@ -146,17 +101,25 @@ bool FragmentSweep::Init() {
     }
     if (stamp_ == nullptr) return false;
     // Grown boxes are unions of boxes that had edges, so they stay inside
-    // the cross extent of those.
-    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    // the extent of those.  About one cell per block, and no cell smaller
+    // than a character.
+    Rect extent{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    int32_t withEdges = 0;
     for (int32_t id = 0; id < sweep_.count; ++id) {
         if (!sweep_.hasEdges[id]) continue;
-        lo = std::min(lo, sweep_.CrossLo(ax_, id));
-        hi = std::max(hi, sweep_.CrossHi(ax_, id));
+        ++withEdges;
+        extent.left = std::min(extent.left, sweep_.Start(ax_, id));
+        extent.right = std::max(extent.right, sweep_.End(ax_, id));
+        extent.top = std::min(extent.top, sweep_.CrossLo(ax_, id));
+        extent.bottom = std::max(extent.bottom, sweep_.CrossHi(ax_, id));
     }
-    if (lo > hi) lo = hi = 0;
-    if (!grown_.Init(lo, hi, std::max(kMinBucket, typ_))) return false;
+    if (withEdges == 0) extent = Rect{0, 0, 0, 0};
+    int32_t shift = GridCellShift(static_cast<int64_t>(extent.Width()) + 1,
+                                  static_cast<int64_t>(extent.Height()) + 1, withEdges);
+    while (shift < 20 && (int32_t{1} << shift) < std::max(kMinCell, typ_)) ++shift;
+    if (!grown_.Init(extent, shift)) return false;
     for (int32_t id : log_.grown)
-        if (!grown_.Add(id, CrossLo(blocks_[id]), CrossHi(blocks_[id]))) return false;
+        if (!AddGrown(id)) return false;
     return true;
 }
 
@@ -190,11 +153,19 @@ bool FragmentSweep::CollectBefore(int32_t s) {
     };
     bool ok = true;
     auto visit = [&](int32_t id) { ok = ok && Consider(id, test); };
-    // Unchanged blocks: linked to S (so within typ of S's edges as taken)
-    // or no further than `gap` from S's box now.
+    // Unchanged blocks: linked to S (so within typ of S's edges as taken,
+    // and sharing rows with S's box as taken) or no further than `gap`
+    // from S's box now.
     const int32_t lo = std::min(CurStart(S) - gap, start - typ_);
-    sweep_.axis[ax_].ends.ForRange(lo, start - 1, CrossLo(S), CrossHi(S), visit);
-    grown_.ForSpan(CrossLo(S), CrossHi(S), visit);
+    const int32_t c0 = CrossLo(S), c1 = CrossHi(S);
+    sweep_.axis[ax_].ends.ForRange(lo, start - 1, c0, c1, [&](const GridItem& item) {
+        if (item.x >= lo && item.x < start && item.y0 <= c1 && item.y1 >= c0) visit(item.id);
+    });
+    // Grown blocks: they start before S's start edge and now reach at
+    // least to S's box less `gap`, so their box meets the stretch between.
+    const int32_t reach = CurStart(S) - gap;
+    grown_.ForRange(std::min(reach, start), std::max(reach, start), CrossLo(S), CrossHi(S),
+                    [&](int32_t id, int32_t) { visit(id); });
     for (int32_t id = relinkHead_[1][s]; id >= 0; id = relinkNext_[1][id]) visit(id);
     std::sort(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
         return a.pos != b.pos ? a.pos > b.pos : a.id > b.id;
@@ -221,8 +192,15 @@ bool FragmentSweep::CollectAfter(int32_t s) {
     bool ok = true;
     auto visit = [&](int32_t id) { ok = ok && Consider(id, test); };
     const int32_t hi = std::max(CurEnd(S) + gap, sweep_.End(ax_, s) + typ_);
-    sweep_.axis[ax_].starts.ForRange(start, hi, CrossLo(S), CrossHi(S), visit);
-    grown_.ForSpan(CrossLo(S), CrossHi(S), visit);
+    const int32_t c0 = CrossLo(S), c1 = CrossHi(S);
+    sweep_.axis[ax_].starts.ForRange(start, hi, c0, c1, [&](const GridItem& item) {
+        if (item.x >= start && item.x <= hi && item.y0 <= c1 && item.y1 >= c0) visit(item.id);
+    });
+    // Grown blocks: they end after S's start edge and now start no later
+    // than S's box plus `gap`.
+    const int32_t reach = CurEnd(S) + gap;
+    grown_.ForRange(std::min(reach, start), std::max(reach, start), CrossLo(S), CrossHi(S),
+                    [&](int32_t id, int32_t) { visit(id); });
     for (int32_t id = relinkHead_[0][s]; id >= 0; id = relinkNext_[0][id]) visit(id);
     std::sort(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
         return a.pos != b.pos ? a.pos < b.pos : a.id < b.id;
@@ -230,10 +208,12 @@ bool FragmentSweep::CollectAfter(int32_t s) {
     return ok;
 }
 
-bool FragmentSweep::Grew(int32_t id) {
+bool FragmentSweep::AddGrown(int32_t id) {
     const Block& b = blocks_[id];
-    return log_.NoteGrown(id) && grown_.Add(id, CrossLo(b), CrossHi(b));
+    return grown_.Add(id, 0, CurStart(b), CurEnd(b), CrossLo(b), CrossHi(b));
 }
+
+bool FragmentSweep::Grew(int32_t id) { return log_.NoteGrown(id) && AddGrown(id); }
 
 void FragmentSweep::Relinked(int32_t s, int32_t side) {
     const int32_t target = blocks_[s].neighbors[side].index;

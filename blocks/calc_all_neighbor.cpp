@@ -40,7 +40,7 @@ int CompareStartEdges(const void* a, const void* b) {
     return x.id < y.id ? -1 : (x.id > y.id ? 1 : 0);
 }
 
-bool BuildAxis(NeighborSweep& s, int32_t ax) {
+bool BuildAxis(NeighborSweep& s, int32_t ax, bool sweepOrder) {
     NeighborSweep::Axis& a = s.axis[ax];
     auto startExtent = [&](int32_t id, int32_t& x0, int32_t& x1, int32_t& y0, int32_t& y1) {
         if (!s.hasEdges[id]) return false;
@@ -57,6 +57,7 @@ bool BuildAxis(NeighborSweep& s, int32_t ax) {
         return true;
     };
     if (!a.starts.Build(s.count, startExtent) || !a.ends.Build(s.count, endExtent)) return false;
+    if (!sweepOrder) return true;
     const std::size_t n = static_cast<std::size_t>(s.count > 0 ? s.count : 1);
     a.order = ZsAllocArray<int32_t>(n);
     StartEdge* sorted = ZsAllocArray<StartEdge>(n);
@@ -65,8 +66,10 @@ bool BuildAxis(NeighborSweep& s, int32_t ax) {
         return false;
     }
     a.orderCount = 0;
+    const GrowArray<Block>& blocks = Layout().blocks;
     for (int32_t id = 0; id < s.count; ++id)
-        if (s.hasEdges[id]) sorted[a.orderCount++] = StartEdge{s.Start(ax, id), id};
+        if (s.hasEdges[id] && blocks[id].charScore >= kConfidentScore)
+            sorted[a.orderCount++] = StartEdge{s.Start(ax, id), id};
     std::qsort(sorted, static_cast<std::size_t>(a.orderCount), sizeof(StartEdge), CompareStartEdges);
     for (int32_t i = 0; i < a.orderCount; ++i) a.order[i] = sorted[i].id;
     ZsFree(sorted);
@@ -92,7 +95,7 @@ NeighborSweep::~NeighborSweep() {
     for (Axis& a : axis) ZsFree(a.order);
 }
 
-bool NeighborSweep::Build() {
+bool NeighborSweep::Build(bool sweepOrder) {
     const GrowArray<Block>& blocks = Layout().blocks;
     count = blocks.count;
     const std::size_t n = static_cast<std::size_t>(count > 0 ? count : 1);
@@ -104,7 +107,7 @@ bool NeighborSweep::Build() {
         edges[id] = Rect{b.left, b.top, b.right, b.bottom};
         hasEdges[id] = b.kind > KindTable;
     }
-    return BuildAxis(*this, 0) && BuildAxis(*this, 1);
+    return BuildAxis(*this, 0, sweepOrder) && BuildAxis(*this, 1, sweepOrder);
 }
 
 int32_t NeighborSweep::FirstStartAfter(int32_t ax, int32_t key, int32_t lo, int32_t hi) const {
@@ -120,9 +123,9 @@ int32_t NeighborSweep::FirstStartAfter(int32_t ax, int32_t key, int32_t lo, int3
     for (; c <= last; ++c) {
         int32_t best = -1, bestPos = 0;
         for (int32_t r = r0; r <= r1; ++r)
-            for (const int32_t* p = g.CellBegin(c, r); p != g.CellEnd(c, r); ++p) {
-                const int32_t id = *p, pos = Start(ax, id);
-                if (pos <= key || CrossLo(ax, id) > hi || CrossHi(ax, id) < lo) continue;
+            for (const GridItem* p = g.CellBegin(c, r); p != g.CellEnd(c, r); ++p) {
+                const int32_t id = p->id, pos = p->x;
+                if (pos <= key || p->y0 > hi || p->y1 < lo) continue;
                 if (best < 0 || pos < bestPos || (pos == bestPos && id < best)) {
                     best = id;
                     bestPos = pos;
@@ -144,9 +147,9 @@ int32_t NeighborSweep::LastEndBefore(int32_t ax, int32_t key, int32_t lo, int32_
     for (; c >= first; --c) {
         int32_t best = -1, bestPos = 0;
         for (int32_t r = r0; r <= r1; ++r)
-            for (const int32_t* p = g.CellBegin(c, r); p != g.CellEnd(c, r); ++p) {
-                const int32_t id = *p, pos = End(ax, id);
-                if (pos >= key || CrossLo(ax, id) > hi || CrossHi(ax, id) < lo) continue;
+            for (const GridItem* p = g.CellBegin(c, r); p != g.CellEnd(c, r); ++p) {
+                const int32_t id = p->id, pos = p->x;
+                if (pos >= key || p->y0 > hi || p->y1 < lo) continue;
                 if (best < 0 || pos > bestPos || (pos == bestPos && id > best)) {
                     best = id;
                     bestPos = pos;
@@ -215,7 +218,7 @@ bool Repair(const NeighborSweep& sweep) {
 
 bool CalcAllNeighbor(int32_t repair) {
     NeighborSweep sweep;
-    if (!sweep.Build()) return false;
+    if (!sweep.Build(repair == 1)) return false;
     FindNearestNeighbors(sweep);
     if (repair == 1) return Repair(sweep);
     // The second run: fresh statistics and scores for the repaired blocks.

@@ -55,14 +55,19 @@ Pair NearbyPair(const Block& p, const Block& q) {
     return (abut || twoSmall || CharLikeness(u) > kOneCharacter) ? Pair::Merge : Pair::Skip;
 }
 
-// Working storage of one sweep.
-struct SweepState {
+// Working storage of one pass.  The blocks are registered once, with the
+// boxes they have when the pass begins; a block that grows is added to
+// `grown` with its new box (tagged with the sweep), so the two together
+// find every block near a box.  Merged-away blocks stay in place (kind 0)
+// until the pass ends, so that the registrations keep their indices.
+struct PassState {
     BlockGrid grid;
+    GrowingCells grown;
     int32_t* stamp = nullptr;
     int32_t stampNow = 0;
     GrowArray<int32_t> near;
-    SweepState() { near.Init(64, 64); }
-    ~SweepState() {
+    PassState() { near.Init(64, 64); }
+    ~PassState() {
         ZsFree(stamp);
         near.RemoveAll();
     }
@@ -70,16 +75,25 @@ struct SweepState {
 
 // The blocks after `after` registered near P's box (reach pixels around
 // it), in index order.  False when memory runs out.
-bool NearBlocks(SweepState& s, const Block& p, int32_t after, int32_t reach) {
+bool NearBlocks(PassState& s, const GrowArray<Block>& blocks, const Block& p, int32_t after, int32_t reach) {
     s.near.count = 0;
     ++s.stampNow;
     bool ok = true;
-    s.grid.ForRange(p.left - reach, p.right + reach, p.top - reach, p.bottom + reach,
-                    [&](int32_t id) {
-                        if (id <= after || s.stamp[id] == s.stampNow) return;
+    const int32_t x0 = p.left - reach, x1 = p.right + reach, y0 = p.top - reach, y1 = p.bottom + reach;
+    s.grid.ForRange(x0, x1, y0, y1,
+                    [&](const GridItem& item) {
+                        const int32_t id = item.id;
+                        // Boxes (as registered) further than `reach` fail the pair test.
+                        if (id <= after || item.x > x1 || item.x1 < x0 || item.y0 > y1 || item.y1 < y0) return;
+                        if (s.stamp[id] == s.stampNow || blocks[id].kind <= KindTable) return;
                         s.stamp[id] = s.stampNow;
                         if (ok && s.near.Append(id) < 0) ok = false;
                     });
+    s.grown.ForRange(x0, x1, y0, y1, [&](int32_t id, int32_t) {
+        if (id <= after || s.stamp[id] == s.stampNow || blocks[id].kind <= KindTable) return;
+        s.stamp[id] = s.stampNow;
+        if (ok && s.near.Append(id) < 0) ok = false;
+    });
     std::sort(s.near.begin(), s.near.end());
     return ok;
 }
@@ -87,12 +101,12 @@ bool NearBlocks(SweepState& s, const Block& p, int32_t after, int32_t reach) {
 // P takes the blocks that pass the pair test, in index order, growing with
 // each.  False when memory runs out.
 template <typename Test>
-bool GrowBlock(SweepState& s, GrowArray<Block>& blocks, int32_t p, int32_t reach, Test test,
+bool GrowBlock(PassState& s, GrowArray<Block>& blocks, int32_t p, int32_t reach, Test test,
                bool& merged) {
     Block& P = blocks[p];
     int32_t after = p;
     for (;;) {
-        if (!NearBlocks(s, P, after, reach)) return false;
+        if (!NearBlocks(s, blocks, P, after, reach)) return false;
         bool grew = false;
         for (int32_t q : s.near) {
             Block& Q = blocks[q];
@@ -119,33 +133,100 @@ bool GrowBlock(SweepState& s, GrowArray<Block>& blocks, int32_t p, int32_t reach
     }
 }
 
-// Repeats sweeps until one merges nothing.
+bool InitPass(PassState& s, const GrowArray<Block>& blocks) {
+    const std::size_t n = static_cast<std::size_t>(blocks.count);
+    s.stamp = ZsAllocZeroed<int32_t>(n);
+    if (s.stamp == nullptr) return false;
+    Rect extent{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    int32_t textLike = 0;
+    for (const Block& b : blocks) {
+        if (b.kind <= KindTable) continue;
+        ++textLike;
+        extent = RectUnion(extent, b);
+    }
+    if (textLike == 0) extent = Rect{0, 0, 0, 0};
+    // Merged boxes are unions of text-like boxes: they stay in the extent.
+    const int32_t shift = GridCellShift(static_cast<int64_t>(extent.Width()) + 1,
+                                        static_cast<int64_t>(extent.Height()) + 1, textLike);
+    return s.grown.Init(extent, shift) &&
+           s.grid.Build(blocks.count, [&](int32_t id, int32_t& x0, int32_t& x1, int32_t& y0, int32_t& y1) {
+               const Block& b = blocks[id];
+               if (b.kind <= KindTable) return false;
+               x0 = b.left;
+               x1 = b.right;
+               y0 = b.top;
+               y1 = b.bottom;
+               return true;
+           });
+}
+
+// The blocks a sweep after the first must look at: those that grew in
+// the last sweep and those before them within reach of their new boxes.
+// A pair test depends only on the two boxes, so any other block meets
+// exactly the blocks it met in the last sweep and takes none of them.
+// Sorted by index.  False when memory runs out.
+bool BlocksToRevisit(PassState& s, const GrowArray<Block>& blocks, const GrowArray<int32_t>& grew,
+                     int32_t reach, GrowArray<int32_t>& todo) {
+    todo.count = 0;
+    ++s.stampNow;
+    bool ok = true;
+    auto take = [&](int32_t id) {
+        if (s.stamp[id] == s.stampNow || blocks[id].kind <= KindTable) return;
+        s.stamp[id] = s.stampNow;
+        if (ok && todo.Append(id) < 0) ok = false;
+    };
+    for (int32_t q : grew) {
+        const Block& Q = blocks[q];
+        if (Q.kind <= KindTable) continue;
+        take(q);
+        const int32_t x0 = Q.left - reach, x1 = Q.right + reach, y0 = Q.top - reach, y1 = Q.bottom + reach;
+        s.grid.ForRange(x0, x1, y0, y1, [&](const GridItem& item) {
+            if (item.id < q && item.x <= x1 && item.x1 >= x0 && item.y0 <= y1 && item.y1 >= y0) take(item.id);
+        });
+        s.grown.ForRange(x0, x1, y0, y1, [&](int32_t id, int32_t) {
+            if (id < q) take(id);
+        });
+    }
+    std::sort(todo.begin(), todo.end());
+    return ok;
+}
+
+// Repeats sweeps until one merges nothing; after the first, a sweep looks
+// only at the blocks that may merge.
 template <typename Test>
 bool MergePass(GrowArray<Block>& blocks, int32_t reach, Test test) {
-    for (;;) {
-        if (blocks.count == 0) return true;
-        SweepState s;
-        const bool built = s.grid.Build(blocks.count, [&](int32_t id, int32_t& x0, int32_t& x1,
-                                                          int32_t& y0, int32_t& y1) {
-            const Block& b = blocks[id];
-            if (b.kind <= KindTable) return false;
-            x0 = b.left;
-            x1 = b.right;
-            y0 = b.top;
-            y1 = b.bottom;
-            return true;
-        });
-        if (!built) return false;
-        s.stamp = ZsAllocZeroed<int32_t>(static_cast<std::size_t>(blocks.count));
-        if (s.stamp == nullptr) return false;
-        bool merged = false;
-        for (int32_t p = 0; p < blocks.count; ++p) {
-            if (blocks[p].kind <= KindTable) continue;
-            if (!GrowBlock(s, blocks, p, reach, test, merged)) return false;
+    if (blocks.count == 0) return true;
+    PassState s;
+    if (!InitPass(s, blocks)) return false;
+    GrowArray<int32_t> grewLast, grewNow, todo;
+    grewLast.Init(256, 256);
+    grewNow.Init(256, 256);
+    todo.Init(256, 256);
+    bool ok = true, mergedAny = false;
+    for (int32_t sweep = 1; ok; ++sweep) {
+        grewNow.count = 0;
+        if (sweep > 1) ok = BlocksToRevisit(s, blocks, grewLast, reach, todo);
+        const int32_t steps = sweep == 1 ? blocks.count : todo.count;
+        for (int32_t i = 0; ok && i < steps; ++i) {
+            const int32_t p = sweep == 1 ? i : todo[i];
+            const Block& P = blocks[p];
+            if (P.kind <= KindTable) continue;
+            bool took = false;
+            ok = GrowBlock(s, blocks, p, reach, test, took);
+            if (!ok || !took) continue;
+            ok = s.grown.Add(p, sweep, P.left, P.right, P.top, P.bottom) && grewNow.Append(p) >= 0;
         }
-        if (!merged) return true;
-        blocks.RemoveKind(KindRemoved);
+        if (!ok || grewNow.count == 0) break;
+        mergedAny = true;
+        std::swap(grewLast, grewNow);
     }
+    grewLast.RemoveAll();
+    grewNow.RemoveAll();
+    todo.RemoveAll();
+    // Dropping the merged-away blocks after every sweep or once at the end
+    // leaves the same blocks in the same order.
+    if (ok && mergedAny) blocks.RemoveKind(KindRemoved);
+    return ok;
 }
 
 }  // namespace

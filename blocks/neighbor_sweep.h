@@ -31,7 +31,7 @@ struct NeighborSweep {
     struct Axis {
         BlockGrid starts;          // start edges
         BlockGrid ends;            // end edges
-        int32_t* order = nullptr;  // blocks with edges by start edge: sweep order
+        int32_t* order = nullptr;  // confident characters by start edge: sweep order
         int32_t orderCount = 0;
     } axis[2];                     // 0: x (left, right), 1: y (top, bottom)
 
@@ -40,8 +40,9 @@ struct NeighborSweep {
     NeighborSweep(const NeighborSweep&) = delete;
     NeighborSweep& operator=(const NeighborSweep&) = delete;
 
-    // Takes the edges of Layout().blocks; false when memory runs out.
-    bool Build();
+    // Takes the edges of Layout().blocks, and with `sweepOrder` the order
+    // in which the fragment passes visit them; false when memory runs out.
+    bool Build(bool sweepOrder);
 
     // Edge positions along axis ax (0 x, 1 y) and the cross span, as taken.
     int32_t Start(int32_t ax, int32_t id) const { return ax == 0 ? edges[id].left : edges[id].top; }
@@ -55,6 +56,10 @@ struct NeighborSweep {
     // The block whose end edge comes last before position `key`.
     int32_t LastEndBefore(int32_t ax, int32_t key, int32_t lo, int32_t hi) const;
 };
+
+// Only characters scoring this much (percent) take fragments; the others
+// need no place in the sweep order (scores do not change during repairs).
+inline constexpr int32_t kConfidentScore = 60;
 
 // The spans of two boxes across axis ax meet (borders included).
 inline bool CrossMeets(int32_t ax, const Rect& a, const Rect& b) {

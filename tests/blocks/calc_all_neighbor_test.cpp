@@ -22,7 +22,7 @@ protected:
     }
     static void Links() {
         NeighborSweep sweep;
-        ASSERT_TRUE(sweep.Build());
+        ASSERT_TRUE(sweep.Build(true));
         FindNearestNeighbors(sweep);
     }
     static const NeighborSlot& Slot(int32_t block, int32_t side) { return Layout().blocks[block].neighbors[side]; }
@@ -222,7 +222,7 @@ TEST_F(CalcAllNeighborTest, RepairsMatchThoseOfAFullEdgeScan) {
         const std::vector<Block> expected = Snapshot();
         Restore(start);
         NeighborSweep sweep;
-        ASSERT_TRUE(sweep.Build());
+        ASSERT_TRUE(sweep.Build(true));
         FindNearestNeighbors(sweep);
         RepairLog log;
         ASSERT_TRUE(log.Init(sweep.count));

@@ -124,6 +124,38 @@ TEST_F(MergeBlockTest, NeighbourhoodSweepMergesExactlyAsAScanOfEveryLaterBlock) 
     }
 }
 
+// Dense speckle: small boxes packed so close that merges cascade over
+// many sweeps.
+void AddSpeckle(uint32_t seed, int32_t count, int32_t side) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int32_t> pos(10, 10 + side), size(2, 7), flip(0, 9);
+    std::vector<Block> out;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t x = pos(rng), y = pos(rng), w = size(rng), h = flip(rng) == 0 ? 4 * size(rng) : size(rng);
+        Block b = MakeBlock(x, y, x + w, y + h, KindRemoved, (w * h + 1) / 2);
+        ClassifyBlock(b, false);
+        out.push_back(b);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Block& a, const Block& b) { return a.top < b.top; });
+    Restore(out);
+}
+
+TEST_F(MergeBlockTest, CascadingMergesOverManySweepsMatchAScanOfEveryLaterBlock) {
+    for (uint32_t seed = 1; seed <= 10; ++seed)
+        for (int32_t side : {150, 400}) {
+            AddSpeckle(seed, 1200, side);
+            const std::vector<Block> start = Snapshot();
+            ReferenceMergePass(false);
+            ReferenceMergePass(true);
+            const std::vector<Block> expected = Snapshot();
+            Restore(start);
+            ASSERT_TRUE(MergeTouching(Layout().blocks));
+            ASSERT_TRUE(MergeNearby(Layout().blocks));
+            ASSERT_TRUE(SameBlocks(expected, Snapshot())) << "seed " << seed << " side " << side;
+            EXPECT_LT(expected.size(), start.size() / 2);
+        }
+}
+
 TEST_F(MergeBlockTest, FailsCleanlyWhenMemoryRunsOut) {
     AddRandomPieces(7, 200);
     const std::vector<Block> start = Snapshot();
