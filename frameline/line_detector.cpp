@@ -44,6 +44,7 @@ int32_t CLineDetector::Update(const uint8_t* const* rows, int32_t width, int32_t
     if (enable != 1) return kDisabled;
     if (rows == nullptr || width <= 0 || height <= 0) return kFailed;
     RasterImage image;
+    // No working image: a failed detection, the lists as they were.
     if (image.Create(width, height, 1, 300) != 1) return kFailed;
     // The callers of the layout promise (width + 7) / 8 bytes a row, not
     // the whole 32-bit aligned row; the rest of the image stays clear.
