@@ -46,16 +46,13 @@ class FragmentSweep {
 public:
     FragmentSweep(const NeighborSweep& sweep, RepairLog& log, int32_t ax)
         : sweep_(sweep), log_(log), blocks_(Layout().blocks), ax_(ax), back_(ax), fwd_(ax + 2),
-          typ_(Layout().charSizeTypical), m_(Layout().charSizeMin) {
-        candidates_.Init(128, 128);
-    }
+          typ_(Layout().charSizeTypical), m_(Layout().charSizeMin) {}
     ~FragmentSweep() {
         ZsFree(stamp_);
         for (int32_t k = 0; k < 2; ++k) {
             ZsFree(relinkHead_[k]);
             ZsFree(relinkNext_[k]);
         }
-        candidates_.RemoveAll();
     }
     bool Run();
 
@@ -87,7 +84,7 @@ private:
     int32_t* relinkHead_[2] = {nullptr, nullptr};
     int32_t* relinkNext_[2] = {nullptr, nullptr};
     GrowingCells grown_;  // blocks grown during the repairs, with their current boxes
-    GrowArray<Candidate> candidates_;
+    ScopedArray<Candidate> candidates_{128, 128};
 };
 
 bool FragmentSweep::Init() {

@@ -26,6 +26,16 @@ struct GridItem {
     int32_t y0, y1;
 };
 
+// A GrowArray owned by a scope: released however the scope is left (the
+// table checker behind a reclassification may throw).
+template <typename T>
+struct ScopedArray : GrowArray<T> {
+    ScopedArray(int32_t initial, int32_t step) { this->Init(initial, step); }
+    ~ScopedArray() { this->RemoveAll(); }
+    ScopedArray(const ScopedArray&) = delete;
+    ScopedArray& operator=(const ScopedArray&) = delete;
+};
+
 class BlockGrid {
 public:
     BlockGrid() = default;

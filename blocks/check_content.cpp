@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "blocks/block_grid.h"
 #include "blocks/blocks.h"
 
 namespace zs {
@@ -108,10 +109,8 @@ int32_t MaxParallelRuns(const MarkGroup* groups, int32_t count, bool vertical) {
 int32_t ScanMarkRuns(bool vertical) {
     const GrowArray<Block>& blocks = Layout().blocks;
     uint8_t* visited = ZsAllocZeroed<uint8_t>(static_cast<std::size_t>(blocks.count > 0 ? blocks.count : 1));
-    GrowArray<int32_t> run;
-    run.Init(64, 256);
-    GrowArray<MarkGroup> groups;
-    groups.Init(16, 64);
+    ScopedArray<int32_t> run(64, 256);
+    ScopedArray<MarkGroup> groups(16, 64);
     int32_t result = -1;
     bool ok = visited != nullptr;
     for (int32_t i = 0; ok && i < blocks.count; ++i) {
@@ -144,8 +143,6 @@ int32_t ScanMarkRuns(bool vertical) {
         if (parallel >= 0) result = parallel >= kParallelGroups ? 1 : 0;
     }
     ZsFree(visited);
-    run.RemoveAll();
-    groups.RemoveAll();
     return result;
 }
 

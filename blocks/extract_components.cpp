@@ -6,8 +6,8 @@
 // diagonal contact included.  A run that touches nothing starts a new
 // block, a run that touches one block joins it, and a run that touches
 // several blocks glues them into the one created first: the other blocks
-// are marked as merged away (kind 7) and point at the block that took them
-// over, so later runs that still carry their old label find the live block.
+// are merged away and point at the block that took them over, so later
+// runs that still carry their old label find the live block.
 // A run of one or two pixels with no ink around it above or below is a
 // speck and never becomes a block.  At the end every merged-away part and
 // every block whose box covers less than 16 pixels is dropped.
@@ -242,10 +242,17 @@ bool ScanRow(ComponentScan& scan, const Rect& area, int32_t y) {
 
 }  // namespace
 
-bool ExtractComponents(const Rect& area) {
+bool ExtractComponents(const Rect& pageArea) {
     LayoutState& st = Layout();
     GrowArray<Block>& blocks = st.blocks;
     blocks.SetSize(0);
+    // The area must lie on the page; the driver cuts it to the page, and so
+    // does this scan, so that no row or byte outside the page is read.
+    Rect area = pageArea;
+    if (area.left < 0) area.left = 0;
+    if (area.top < 0) area.top = 0;
+    if (area.right > st.imageWidth) area.right = st.imageWidth;
+    if (area.bottom > st.imageHeight) area.bottom = st.imageHeight;
     const int32_t width = area.right - area.left;
     if (width <= 0 || area.bottom <= area.top) return true;
     ComponentScan scan;

@@ -10,6 +10,7 @@
 // chain box and becomes a rule block, the others disappear.
 #include <algorithm>
 
+#include "blocks/block_grid.h"
 #include "blocks/neighbor_sweep.h"
 
 namespace zs {
@@ -38,8 +39,7 @@ bool FollowChain(int32_t side, uint8_t key, Rect& box, int32_t start, GrowArray<
 
 bool JoinBrokenRules(RepairLog& log) {
     GrowArray<Block>& blocks = Layout().blocks;
-    GrowArray<int32_t> members;
-    members.Init(64, 256);
+    ScopedArray<int32_t> members(64, 256);
     bool ok = true;
     for (int32_t p = 0; p < blocks.count && ok; ++p) {
         const uint8_t key = blocks[p].kind;
@@ -61,7 +61,6 @@ bool JoinBrokenRules(RepairLog& log) {
         for (int32_t m : members) blocks[m].kind = KindRemoved;
         ok = log.NoteGrown(p);
     }
-    members.RemoveAll();
     return ok;
 }
 

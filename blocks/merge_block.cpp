@@ -65,12 +65,8 @@ struct PassState {
     GrowingCells grown;
     int32_t* stamp = nullptr;
     int32_t stampNow = 0;
-    GrowArray<int32_t> near;
-    PassState() { near.Init(64, 64); }
-    ~PassState() {
-        ZsFree(stamp);
-        near.RemoveAll();
-    }
+    ScopedArray<int32_t> near{64, 64};
+    ~PassState() { ZsFree(stamp); }
 };
 
 // The blocks after `after` registered near P's box (reach pixels around
@@ -198,10 +194,7 @@ bool MergePass(GrowArray<Block>& blocks, int32_t reach, Test test) {
     if (blocks.count == 0) return true;
     PassState s;
     if (!InitPass(s, blocks)) return false;
-    GrowArray<int32_t> grewLast, grewNow, todo;
-    grewLast.Init(256, 256);
-    grewNow.Init(256, 256);
-    todo.Init(256, 256);
+    ScopedArray<int32_t> grewLast(256, 256), grewNow(256, 256), todo(256, 256);
     bool ok = true, mergedAny = false;
     for (int32_t sweep = 1; ok; ++sweep) {
         grewNow.count = 0;
@@ -218,11 +211,10 @@ bool MergePass(GrowArray<Block>& blocks, int32_t reach, Test test) {
         }
         if (!ok || grewNow.count == 0) break;
         mergedAny = true;
-        std::swap(grewLast, grewNow);
+        std::swap(grewLast.items, grewNow.items);
+        std::swap(grewLast.count, grewNow.count);
+        std::swap(grewLast.capacity, grewNow.capacity);
     }
-    grewLast.RemoveAll();
-    grewNow.RemoveAll();
-    todo.RemoveAll();
     // Dropping the merged-away blocks after every sweep or once at the end
     // leaves the same blocks in the same order.
     if (ok && mergedAny) blocks.RemoveKind(KindRemoved);

@@ -57,6 +57,13 @@ TEST_F(ClassifyBlockTest, LargeSparseBlocksGoToTheTableCheckerOrAway) {
     EXPECT_EQ(KindOf(200, 200, 7000, false), KindRemoved);
 }
 
+TEST_F(ClassifyBlockTest, BoxAreasBeyond32BitsStillCountAsSparse) {
+    // 46341 x 46341 = 2147488281 pixels of box, past the int32 range, with
+    // 10^8 pixels of ink: sparse, so rejected in the text-line form.
+    EXPECT_EQ(KindOf(46341, 46341, 100000000, false), KindRemoved);
+    EXPECT_EQ(KindOf(46341, 46341, 2000000000, false), KindLarge);
+}
+
 TEST_F(ClassifyBlockTest, EqualMinAndMaxMakeEverySmallBoxACharacter) {
     SetSizes(12, 12, 12, {12});
     EXPECT_EQ(KindOf(3, 3), KindChar);

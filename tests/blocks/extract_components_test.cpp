@@ -140,6 +140,9 @@ TEST_F(ExtractComponentsTest, OnlyTheAreaIsRead) {
     ASSERT_EQ(cut.size(), 1u);
     EXPECT_EQ(static_cast<const Rect&>(cut[0]), (Rect{10, 10, 30, 90}));
     EXPECT_EQ(cut[0].pixelCount, 10 * 80 + 2 * 10 * 10);
+    ReleaseCallStorage();
+    // An area reaching past the page is read as far as the page goes.
+    EXPECT_TRUE(SameBlocks(Extract(page, {0, 0, 100, 100}), Extract(page, {-20, -7, 300, 100000})));
 }
 
 TEST_F(ExtractComponentsTest, BlankAreaAndFailedAllocation) {
