@@ -70,7 +70,15 @@ private:
     bool AbsorbOne(int32_t a, int32_t s);
     bool AbsorbGroup(int32_t a, int32_t s);
     bool Grew(int32_t id);
-    bool AddGrown(int32_t id);
+    // The grown blocks whose box (as last grown) meets the range.
+    template <typename Visit>
+    void VisitGrown(int32_t a0, int32_t a1, int32_t c0, int32_t c1, Visit&& visit) const {
+        const GrowArray<int32_t>& before = log_.grown;
+        grownBefore_.ForRange(a0, a1, c0, c1, [&](const GridItem& item) {
+            if (item.x <= a1 && item.x1 >= a0 && item.y0 <= c1 && item.y1 >= c0) visit(before[item.id]);
+        });
+        grown_.ForRange(a0, a1, c0, c1, [&](int32_t id, int32_t) { visit(id); });
+    }
     void Relinked(int32_t s, int32_t side);
 
     const NeighborSweep& sweep_;
@@ -83,7 +91,8 @@ private:
     // was pointed at t during this pass; relinkNext_[k] chains them.
     int32_t* relinkHead_[2] = {nullptr, nullptr};
     int32_t* relinkNext_[2] = {nullptr, nullptr};
-    GrowingCells grown_;  // blocks grown during the repairs, with their current boxes
+    BlockGrid grownBefore_;  // blocks grown before this pass, with their boxes then
+    GrowingCells grown_;     // blocks grown during this pass, with their new boxes
     ScopedArray<Candidate> candidates_{128, 128};
 };
 
@@ -115,9 +124,15 @@ bool FragmentSweep::Init() {
                                   static_cast<int64_t>(extent.Height()) + 1, withEdges);
     while (shift < 20 && (int32_t{1} << shift) < std::max(kMinCell, typ_)) ++shift;
     if (!grown_.Init(extent, shift)) return false;
-    for (int32_t id : log_.grown)
-        if (!AddGrown(id)) return false;
-    return true;
+    const GrowArray<int32_t>& before = log_.grown;
+    return grownBefore_.Build(before.count, [&](int32_t i, int32_t& x0, int32_t& x1, int32_t& y0, int32_t& y1) {
+        const Block& b = blocks_[before[i]];
+        x0 = CurStart(b);
+        x1 = CurEnd(b);
+        y0 = CrossLo(b);
+        y1 = CrossHi(b);
+        return true;
+    });
 }
 
 // Tests one looked-up block (once per collection) and keeps it as a
@@ -161,8 +176,7 @@ bool FragmentSweep::CollectBefore(int32_t s) {
     // Grown blocks: they start before S's start edge and now reach at
     // least to S's box less `gap`, so their box meets the stretch between.
     const int32_t reach = CurStart(S) - gap;
-    grown_.ForRange(std::min(reach, start), std::max(reach, start), CrossLo(S), CrossHi(S),
-                    [&](int32_t id, int32_t) { visit(id); });
+    VisitGrown(std::min(reach, start), std::max(reach, start), CrossLo(S), CrossHi(S), visit);
     for (int32_t id = relinkHead_[1][s]; id >= 0; id = relinkNext_[1][id]) visit(id);
     std::sort(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
         return a.pos != b.pos ? a.pos > b.pos : a.id > b.id;
@@ -196,8 +210,7 @@ bool FragmentSweep::CollectAfter(int32_t s) {
     // Grown blocks: they end after S's start edge and now start no later
     // than S's box plus `gap`.
     const int32_t reach = CurEnd(S) + gap;
-    grown_.ForRange(std::min(reach, start), std::max(reach, start), CrossLo(S), CrossHi(S),
-                    [&](int32_t id, int32_t) { visit(id); });
+    VisitGrown(std::min(reach, start), std::max(reach, start), CrossLo(S), CrossHi(S), visit);
     for (int32_t id = relinkHead_[0][s]; id >= 0; id = relinkNext_[0][id]) visit(id);
     std::sort(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
         return a.pos != b.pos ? a.pos < b.pos : a.id < b.id;
@@ -205,12 +218,10 @@ bool FragmentSweep::CollectAfter(int32_t s) {
     return ok;
 }
 
-bool FragmentSweep::AddGrown(int32_t id) {
+bool FragmentSweep::Grew(int32_t id) {
     const Block& b = blocks_[id];
-    return grown_.Add(id, 0, CurStart(b), CurEnd(b), CrossLo(b), CrossHi(b));
+    return log_.NoteGrown(id) && grown_.Add(id, 0, CurStart(b), CurEnd(b), CrossLo(b), CrossHi(b));
 }
-
-bool FragmentSweep::Grew(int32_t id) { return log_.NoteGrown(id) && AddGrown(id); }
 
 void FragmentSweep::Relinked(int32_t s, int32_t side) {
     const int32_t target = blocks_[s].neighbors[side].index;

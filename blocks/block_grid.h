@@ -193,8 +193,10 @@ void BlockGrid::ForRange(int32_t x0, int32_t x1, int32_t y0, int32_t y1, Visit&&
     if (itemCount_ == 0 || x0 > x1 || y0 > y1) return;
     const int32_t c0 = Col(x0), c1 = Col(x1), r0 = Row(y0), r1 = Row(y1);
     for (int32_t r = r0; r <= r1; ++r)
-        for (int32_t c = c0; c <= c1; ++c)
-            for (const GridItem* p = CellBegin(c, r); p != CellEnd(c, r); ++p) visit(*p);
+        for (int32_t c = c0; c <= c1; ++c) {
+            const GridItem* end = CellEnd(c, r);
+            for (const GridItem* p = CellBegin(c, r); p != end; ++p) visit(*p);
+        }
 }
 
 }  // namespace zs

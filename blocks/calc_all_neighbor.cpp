@@ -123,7 +123,7 @@ int32_t NeighborSweep::FirstStartAfter(int32_t ax, int32_t key, int32_t lo, int3
     for (; c <= last; ++c) {
         int32_t best = -1, bestPos = 0;
         for (int32_t r = r0; r <= r1; ++r)
-            for (const GridItem* p = g.CellBegin(c, r); p != g.CellEnd(c, r); ++p) {
+            for (const GridItem *p = g.CellBegin(c, r), *end = g.CellEnd(c, r); p != end; ++p) {
                 const int32_t id = p->id, pos = p->x;
                 if (pos <= key || p->y0 > hi || p->y1 < lo) continue;
                 if (best < 0 || pos < bestPos || (pos == bestPos && id < best)) {
@@ -147,7 +147,7 @@ int32_t NeighborSweep::LastEndBefore(int32_t ax, int32_t key, int32_t lo, int32_
     for (; c >= first; --c) {
         int32_t best = -1, bestPos = 0;
         for (int32_t r = r0; r <= r1; ++r)
-            for (const GridItem* p = g.CellBegin(c, r); p != g.CellEnd(c, r); ++p) {
+            for (const GridItem *p = g.CellBegin(c, r), *end = g.CellEnd(c, r); p != end; ++p) {
                 const int32_t id = p->id, pos = p->x;
                 if (pos >= key || p->y0 > hi || p->y1 < lo) continue;
                 if (best < 0 || pos > bestPos || (pos == bestPos && id > best)) {
