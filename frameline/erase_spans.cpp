@@ -17,7 +17,6 @@ namespace zs::frameline {
 namespace {
 constexpr double kClusterDistance2 = 110;  // squared pixels: a rounded distance of at most 10
 
-int32_t SegmentLength(const LineSegment& s) { return RoundedDistance(s.x1, s.y1, s.x2, s.y2); }
 
 int32_t Along(int32_t direction, int32_t x, int32_t y) { return direction == kHorizontal ? x : y; }
 

@@ -284,6 +284,11 @@ inline int32_t EndAlong(const LineSegment& s, int32_t d) { return d == kHorizont
 inline int32_t StartAcross(const LineSegment& s, int32_t d) { return d == kHorizontal ? s.y1 : s.x1; }
 inline int32_t EndAcross(const LineSegment& s, int32_t d) { return d == kHorizontal ? s.y2 : s.x2; }
 
+// Length of a segment, rounded.
+inline int32_t SegmentLength(const LineSegment& s) {
+    return RoundedDistance(s.x1, s.y1, s.x2, s.y2);
+}
+
 // A one-chain candidate: the chain's own line.
 RuleCandidate CandidateFromChain(const RunChain& chain, int32_t chainIndex);
 
@@ -436,8 +441,6 @@ private:
                          int32_t stopBeyond);
     int32_t StoreChain(int32_t firstRun, int32_t lastRun, int32_t runCount);
     int32_t FindCandidateOfList(int32_t chain) const;
-    void WalkComponent(zs::frameline::ScanBand& band, int32_t seed, int32_t label,
-                       RunComponent* result);
     bool IsFree(int32_t chain) const {
         return chains[chain].prevChain == -1 && chains[chain].nextChain == -1;
     }

@@ -49,6 +49,31 @@ struct BestThree {
 int32_t SearchWindow(const RuleCandidate& l) {
     return std::clamp(2 * (l.vEnd - l.vStart) + 2, kMinWindow, kMaxWindow);
 }
+
+// Links the first of the three best chains that continues candidate li
+// closely enough and across an explained gap; 0 when one was linked, -1
+// when none.  forward: the chains follow the candidate.
+int32_t LinkBest(LineFinder& f, int32_t li, const BestThree& best, bool forward) {
+    const RuleCandidate& l = f.candidates[li];
+    const double t = l.thickness;
+    for (int32_t i = 0; i < 3; ++i) {
+        if (best.cost[i] > 1e99) return -1;
+        const RunChain& ch = f.chains[best.chain[i]];
+        if (ch.thickness > kThickChain && ch.thickness > 2.0 * t) continue;
+        const int32_t gap = forward ? ch.vFirst - l.vEnd - 1 : l.vStart - ch.vLast - 1;
+        // The cost is the gap plus the mean squared distance from the line.
+        const double d = std::sqrt((best.cost[i] - gap) * 0.5);
+        if (!(d < (ch.runCount < 20 ? std::max(3.0, t) : 1.5 * t))) continue;
+        int32_t count = 0, widest = -1;
+        f.GapSupport(li, best.chain[i], &count, &widest);
+        const int32_t bridge = f.config.maxBridgeGap;
+        if (gap - count <= 1 || (count <= 1 && gap < bridge) ||
+            (widest >= 0 && widest < 2.0 * t && gap - count < bridge) ||
+            (widest >= 2.0 * t && gap < 4))
+            return f.Link(li, best.chain[i]);
+    }
+    return -1;
+}
 }  // namespace
 
 int32_t LineFinder::LinkBand() {
@@ -153,22 +178,7 @@ int32_t LineFinder::ExtendForward(int32_t li) {
                 best.Insert(JoinCost(li, c, best.cost[2]), c);
         }
     }
-    for (int32_t i = 0; i < 3; ++i) {
-        if (best.cost[i] > 1e99) return -1;
-        const RunChain& ch = chains[best.chain[i]];
-        const double t = l.thickness;
-        if (ch.thickness > kThickChain && ch.thickness > 2.0 * t) continue;
-        const int32_t gap = ch.vFirst - l.vEnd - 1;
-        const double d = std::sqrt((best.cost[i] - gap) * 0.5);
-        if (!(d < (ch.runCount < 20 ? std::max(3.0, t) : 1.5 * t))) continue;
-        int32_t count = 0, widest = -1;
-        GapSupport(li, best.chain[i], &count, &widest);
-        if (gap - count <= 1 || (count <= 1 && gap < config.maxBridgeGap) ||
-            (widest >= 0 && widest < 2.0 * t && gap - count < config.maxBridgeGap) ||
-            (widest >= 2.0 * t && gap < 4))
-            return Link(li, best.chain[i]);
-    }
-    return -1;
+    return LinkBest(*this, li, best, true);
 }
 
 int32_t LineFinder::ExtendBackward(int32_t li) {
@@ -189,22 +199,7 @@ int32_t LineFinder::ExtendBackward(int32_t li) {
                 best.Insert(JoinCost(li, c, best.cost[2]), c);
         }
     }
-    for (int32_t i = 0; i < 3; ++i) {
-        if (best.cost[i] > 1e99) return -1;
-        const RunChain& ch = chains[best.chain[i]];
-        const double t = l.thickness;
-        if (ch.thickness > kThickChain && ch.thickness > 2.0 * t) continue;
-        const int32_t gap = l.vStart - ch.vLast - 1;
-        const double d = std::sqrt((best.cost[i] - gap) * 0.5);
-        if (!(d < (ch.runCount < 20 ? std::max(3.0, t) : 1.5 * t))) continue;
-        int32_t count = 0, widest = -1;
-        GapSupport(li, best.chain[i], &count, &widest);
-        if (gap - count <= 1 || (count <= 1 && gap < config.maxBridgeGap) ||
-            (widest >= 0 && widest < 2.0 * t && gap - count < config.maxBridgeGap) ||
-            (widest >= 2.0 * t && gap < 4))
-            return Link(li, best.chain[i]);
-    }
-    return -1;
+    return LinkBest(*this, li, best, false);
 }
 
 double LineFinder::JoinCost(int32_t li, int32_t c, double bound) {

@@ -55,24 +55,27 @@ int32_t SumAround(const int32_t* h, int32_t s) {
 }
 }  // namespace
 
-void LineFinder::WalkComponent(zs::frameline::ScanBand& band, int32_t seed, int32_t label,
-                               RunComponent* result) {
-    const RunNode* nodes = band.nodes.items;
-    int32_t* mark = band.componentOfRun.items;
-    int32_t* stack = band.stack.items;
+namespace {
+// The depth-first walk over the overlap links from the seed, previous
+// scan line first: mark(run) marks a run and says whether it was unmarked;
+// every run reached after the seed widens the record and adds its ink.
+// The walk stops as soon as the component is wider or taller than
+// stopBeyond.
+template <typename Mark>
+void WalkFrom(const RunNode* nodes, int32_t seed, int32_t* stack, Mark mark, int32_t stopBeyond,
+              RunComponent* result) {
     const RunNode& s = nodes[seed];
     *result = RunComponent{seed, 0, s.Scan(), s.coreStart, s.Scan(), s.coreEnd};
     int32_t top = 0;
     stack[top++] = seed;
-    mark[seed] = label;
+    mark(seed);
     while (top > 0) {
         const RunNode& r = nodes[stack[--top]];
         for (int32_t side = 0; side < 2; ++side) {
             int32_t o = side == 0 ? r.prevFirst : r.nextFirst;
             const int32_t count = side == 0 ? r.prevCount : r.nextCount;
             for (int32_t i = 0; i < count && o >= 0; ++i, o = nodes[o].next) {
-                if (mark[o] >= 0) continue;
-                mark[o] = label;
+                if (!mark(o)) continue;
                 stack[top++] = o;
                 const RunNode& q = nodes[o];
                 result->pixelCount += q.end - q.start + 1;
@@ -80,10 +83,14 @@ void LineFinder::WalkComponent(zs::frameline::ScanBand& band, int32_t seed, int3
                 if (q.Scan() > result->maxScan) result->maxScan = q.Scan();
                 if (q.coreStart < result->minCoreStart) result->minCoreStart = q.coreStart;
                 if (q.coreEnd > result->maxCoreEnd) result->maxCoreEnd = q.coreEnd;
+                if (result->maxScan - result->minScan + 1 > stopBeyond ||
+                    result->maxCoreEnd - result->minCoreStart + 1 > stopBeyond)
+                    return;
             }
         }
     }
 }
+}  // namespace
 
 // The components are found once per band, each seeded by its first run
 // in pool order, and every run keeps the index of its own: the component
@@ -98,7 +105,15 @@ int32_t LineFinder::BuildComponents(zs::frameline::ScanBand& band) {
     for (int32_t r = 0; r < n; ++r) {
         if (band.componentOfRun[r] >= 0) continue;
         RunComponent c;
-        WalkComponent(band, r, band.components.count, &c);
+        int32_t* label = band.componentOfRun.items;
+        const int32_t index = band.components.count;
+        WalkFrom(band.nodes.items, r, band.stack.items,
+                 [label, index](int32_t run) {
+                     if (label[run] >= 0) return false;
+                     label[run] = index;
+                     return true;
+                 },
+                 INT32_MAX, &c);
         if (!PushBack(band.components, c)) return -1;
     }
     band.stack.RemoveAll();
@@ -120,36 +135,15 @@ bool LineFinder::SearchComponent(const zs::frameline::ScanBand& band, int32_t ru
         std::fill(searchMark_.begin(), searchMark_.end(), 0u);
         searchStamp_ = 1;
     }
-    const RunNode* nodes = band.nodes.items;
     uint32_t* mark = searchMark_.items;
-    int32_t* stack = searchStack_.items;
     const uint32_t stamp = searchStamp_;
-    const RunNode& s = nodes[run];
-    *result = RunComponent{run, 0, s.Scan(), s.coreStart, s.Scan(), s.coreEnd};
-    int32_t top = 0;
-    stack[top++] = run;
-    mark[run] = stamp;
-    while (top > 0) {
-        const RunNode& r = nodes[stack[--top]];
-        for (int32_t side = 0; side < 2; ++side) {
-            int32_t o = side == 0 ? r.prevFirst : r.nextFirst;
-            const int32_t count = side == 0 ? r.prevCount : r.nextCount;
-            for (int32_t i = 0; i < count && o >= 0; ++i, o = nodes[o].next) {
-                if (mark[o] == stamp) continue;
-                mark[o] = stamp;
-                stack[top++] = o;
-                const RunNode& q = nodes[o];
-                result->pixelCount += q.end - q.start + 1;
-                if (q.Scan() < result->minScan) result->minScan = q.Scan();
-                if (q.Scan() > result->maxScan) result->maxScan = q.Scan();
-                if (q.coreStart < result->minCoreStart) result->minCoreStart = q.coreStart;
-                if (q.coreEnd > result->maxCoreEnd) result->maxCoreEnd = q.coreEnd;
-                if (result->maxScan - result->minScan + 1 > stopBeyond ||
-                    result->maxCoreEnd - result->minCoreStart + 1 > stopBeyond)
-                    return true;
-            }
-        }
-    }
+    WalkFrom(band.nodes.items, run, searchStack_.items,
+             [mark, stamp](int32_t r) {
+                 if (mark[r] == stamp) return false;
+                 mark[r] = stamp;
+                 return true;
+             },
+             stopBeyond, result);
     return true;
 }
 

@@ -14,7 +14,6 @@ namespace zs::frameline {
 namespace {
 constexpr int32_t kFewHorizontal = 20;  // below this many, vertical lines vote too
 
-int32_t SegmentLength(const LineSegment& s) { return RoundedDistance(s.x1, s.y1, s.x2, s.y2); }
 }  // namespace
 
 double CFrameLine::EstimateSkew() {
