@@ -13,7 +13,10 @@
 // that starts below P.  Instead of stepping through every block of P's row
 // band, the sweep asks a bucket grid for the blocks near P's current box;
 // blocks outside that neighbourhood would fail the pair test anyway, so the
-// merges come out exactly as those of a scan over every later block.
+// merges come out exactly as those of a scan over every later block.  The
+// sweeps repeat while anything merges; since a pair test looks only at the
+// two boxes, a sweep after the first needs to look only at the blocks that
+// grew in the sweep before and at the blocks just before them.
 #include <algorithm>
 
 #include "blocks/block_grid.h"
