@@ -235,6 +235,53 @@ TEST_F(CalcAllNeighborTest, RepairsMatchThoseOfAFullEdgeScan) {
     EXPECT_GT(removed, 100);  // the pages did have fragments to absorb
 }
 
+// Crowded character-like boxes of about the typical size with random
+// scores: many confident characters whose candidates overlap, grow and
+// get relinked, dashes for the broken-rule chains among them.
+void AddCrowd(uint32_t seed, int32_t count, int32_t side) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int32_t> pos(10, 10 + side), size(3, 24), score(40, 100), pick(0, 9);
+    std::vector<Block> out;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t x = pos(rng), y = pos(rng);
+        const int32_t w = pick(rng) == 0 ? 2 : size(rng), h = pick(rng) == 1 ? 2 : size(rng);
+        Block b = MakeBlock(x, y, x + w, y + h, KindRemoved, w * h / 2);
+        ClassifyBlock(b, false);
+        b.charScore = score(rng);
+        out.push_back(b);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Block& a, const Block& b) { return a.top < b.top; });
+    Restore(out);
+}
+
+TEST_F(CalcAllNeighborTest, RepairsInACrowdMatchThoseOfAFullEdgeScan) {
+    int32_t removed = 0;
+    for (uint32_t seed = 1; seed <= 30; ++seed) {
+        AddCrowd(seed, 150 + 10 * static_cast<int32_t>(seed), seed % 2 == 0 ? 200 : 600);
+        const std::vector<Block> start = Snapshot();
+        const std::vector<ReferenceEdge> ex = ReferenceEdges(0), ey = ReferenceEdges(1);
+        ReferenceNearestNeighbors();
+        RepairLog refLog;
+        ASSERT_TRUE(refLog.Init(Layout().blocks.count));
+        ASSERT_TRUE(JoinBrokenRules(refLog));
+        ReferenceFragmentPass(ex, 0);
+        ReferenceFragmentPass(ey, 1);
+        const std::vector<Block> expected = Snapshot();
+        Restore(start);
+        NeighborSweep sweep;
+        ASSERT_TRUE(sweep.Build(true));
+        FindNearestNeighbors(sweep);
+        RepairLog log;
+        ASSERT_TRUE(log.Init(sweep.count));
+        ASSERT_TRUE(JoinBrokenRules(log));
+        ASSERT_TRUE(FragmentPass(sweep, log, 0));
+        ASSERT_TRUE(FragmentPass(sweep, log, 1));
+        ASSERT_TRUE(SameBlocks(expected, Snapshot())) << "seed " << seed;
+        for (const Block& b : expected) removed += b.kind == KindRemoved;
+    }
+    EXPECT_GT(removed, 100);
+}
+
 TEST_F(CalcAllNeighborTest, FailsCleanlyWhenMemoryRunsOut) {
     AddBrokenText(3);
     const std::vector<Block> start = Snapshot();

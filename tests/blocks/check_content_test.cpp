@@ -37,6 +37,24 @@ TEST_F(CheckContentTest, SixLongRowsOrColumnsOfSolidMarksAreAPattern) {
     EXPECT_EQ(PatternKind(3000, 400, 6, 40, false, true), 0);  // hollow squares are no marks
 }
 
+TEST_F(CheckContentTest, WithoutMemoryThePageHasNoPattern) {
+    zstest::Page page(3000, 400);
+    for (int32_t l = 0; l < 6; ++l)
+        for (int32_t i = 0; i < 40; ++i) page.FillRect({50 + 25 * i, 50 + 40 * l, 60 + 25 * i, 60 + 40 * l});
+    Load(page);
+    ASSERT_TRUE(RunFront());
+    ASSERT_EQ(Layout().pageContentKind, 1);
+    for (long allowed = 0; allowed < 4; ++allowed) {
+        AllocHookArm(allowed);
+        const int32_t kind = CheckContent();
+        AllocHookReset();
+        EXPECT_TRUE(kind == 0 || kind == 1) << allowed;
+    }
+    AllocHookArm(0);
+    EXPECT_EQ(CheckContent(), 0);
+    AllocHookReset();
+}
+
 TEST_F(CheckContentTest, ARunNeedsTwentyMarks) {
     EXPECT_EQ(PatternKind(2000, 400, 6, 19, false), 0);
     EXPECT_EQ(PatternKind(2000, 400, 6, 20, false), 1);
