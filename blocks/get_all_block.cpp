@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "blocks/block_grid.h"
 #include "blocks/blocks.h"
 
 namespace zs {
@@ -33,19 +34,21 @@ bool StacksBelow(const Block& p, const Block& q, int32_t typ) {
 
 }  // namespace
 
-void JoinStackedRules() {
-    LayoutState& st = Layout();
-    GrowArray<Block>& blocks = st.blocks;
-    const int32_t typ = st.charSizeTypical;
-    // Blocks are ordered by top, so the first bar below P is the first one
-    // found; once the bars start more than five typical sizes below P, no
-    // first rule can follow.
-    for (int32_t p = 0; p < blocks.count; ++p) {
-        if (!IsBar(blocks[p], typ)) continue;
-        Block& P = blocks[p];
+namespace {
+
+// Joins the stacked bars among the blocks bar(0) .. bar(count - 1), given
+// in index order.  Blocks are ordered by top, so the first bar below P is
+// the first one found; once the bars start more than five typical sizes
+// below P, no first rule can follow.
+template <typename BarAt>
+void JoinBars(GrowArray<Block>& blocks, int32_t typ, int32_t count, BarAt bar) {
+    for (int32_t a = 0; a < count; ++a) {
+        Block& P = blocks[bar(a)];
+        if (!IsBar(P, typ)) continue;
         int32_t first = -1;
         int32_t lower = -1;
-        for (int32_t q = p + 1; q < blocks.count; ++q) {
+        for (int32_t b = a + 1; b < count; ++b) {
+            const int32_t q = bar(b);
             const Block& Q = blocks[q];
             if (first < 0 && Q.top - P.top > kFirstRuleReach * typ) break;
             if (!IsBar(Q, typ) || !StacksBelow(P, Q, typ)) continue;
@@ -61,6 +64,26 @@ void JoinStackedRules() {
         blocks[first].kind = KindTable;
         blocks[lower].kind = KindTable;
     }
+}
+
+}  // namespace
+
+void JoinStackedRules() {
+    LayoutState& st = Layout();
+    GrowArray<Block>& blocks = st.blocks;
+    const int32_t typ = st.charSizeTypical;
+    // Only bars take part, and a block that is no bar now never becomes
+    // one here (boxes do not change, except the bottom of a P already
+    // passed), so the bars are listed once.  Without memory for the list
+    // every block is looked at, with the same result.
+    ScopedArray<int32_t> bars(64, 256);
+    bool listed = true;
+    for (int32_t i = 0; i < blocks.count && listed; ++i)
+        if (IsBar(blocks[i], typ)) listed = bars.Append(i) >= 0;
+    if (listed)
+        JoinBars(blocks, typ, bars.count, [&](int32_t k) { return bars[k]; });
+    else
+        JoinBars(blocks, typ, blocks.count, [](int32_t k) { return k; });
     blocks.RemoveKind(KindTable);
 }
 
