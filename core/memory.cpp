@@ -5,6 +5,17 @@
 
 namespace zs {
 
+namespace {
+long gFailures = 0;
+
+void* Counted(void* p) {
+    if (p == nullptr) ++gFailures;
+    return p;
+}
+}  // namespace
+
+long AllocationFailures() { return gFailures; }
+
 #if defined(ZEFSEG_ALLOC_HOOK)
 AllocHookState& AllocHook() {
     static AllocHookState state;
@@ -39,22 +50,22 @@ bool InjectFailure() {
 }  // namespace
 
 void* ZsMalloc(std::size_t bytes) {
-    if (InjectFailure()) return nullptr;
-    void* p = std::malloc(bytes == 0 ? 1 : bytes);
+    if (InjectFailure()) return Counted(nullptr);
+    void* p = Counted(std::malloc(bytes == 0 ? 1 : bytes));
     if (p != nullptr) ++AllocHook().liveBlocks;
     return p;
 }
 
 void* ZsCalloc(std::size_t count, std::size_t size) {
-    if (InjectFailure()) return nullptr;
-    void* p = std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
+    if (InjectFailure()) return Counted(nullptr);
+    void* p = Counted(std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size));
     if (p != nullptr) ++AllocHook().liveBlocks;
     return p;
 }
 
 void* ZsRealloc(void* old, std::size_t bytes) {
-    if (InjectFailure()) return nullptr;
-    void* p = std::realloc(old, bytes == 0 ? 1 : bytes);
+    if (InjectFailure()) return Counted(nullptr);
+    void* p = Counted(std::realloc(old, bytes == 0 ? 1 : bytes));
     if (p != nullptr && old == nullptr) ++AllocHook().liveBlocks;
     return p;
 }
@@ -64,13 +75,15 @@ void ZsFree(void* p) {
     std::free(p);
 }
 #else
-void* ZsMalloc(std::size_t bytes) { return std::malloc(bytes == 0 ? 1 : bytes); }
+void* ZsMalloc(std::size_t bytes) { return Counted(std::malloc(bytes == 0 ? 1 : bytes)); }
 
 void* ZsCalloc(std::size_t count, std::size_t size) {
-    return std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
+    return Counted(std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size));
 }
 
-void* ZsRealloc(void* old, std::size_t bytes) { return std::realloc(old, bytes == 0 ? 1 : bytes); }
+void* ZsRealloc(void* old, std::size_t bytes) {
+    return Counted(std::realloc(old, bytes == 0 ? 1 : bytes));
+}
 
 void ZsFree(void* p) { std::free(p); }
 #endif

@@ -51,6 +51,11 @@ struct ZsAllocator {
 template <typename T>
 using ZsVector = std::vector<T, ZsAllocator<T>>;
 
+// The number of allocations that have failed since the library was loaded.
+// A step that cannot tell a failed allocation from an ordinary outcome
+// lets its caller compare this count before and after it.
+long AllocationFailures();
+
 #if defined(ZEFSEG_ALLOC_HOOK)
 // Test hook: after `allowed` more successful allocations every further one
 // fails, until AllocHookReset.  `allocationsMade` counts attempts,

@@ -34,11 +34,16 @@ extern "C" ZEFSEG_API int32_t ZEFSEG_CALL AutoEraseLine(uint8_t** rows, int32_t 
         if (image.Create(width, height, 1, 300) != 1) return ZEFSEG_OK;
         const std::size_t stride = static_cast<std::size_t>(image.stride);
         for (int32_t y = 0; y < height; ++y) std::memcpy(image.rows[y], rows[y], stride);
+        // Short of memory the detection and erasure fall back on lesser
+        // paths that erase differently; the caller's page is then given
+        // back untouched rather than half cleaned.
+        const long failuresBefore = zs::AllocationFailures();
         {
             zs::CFrameLine detector;
             detector.Detect(&image, left, top, right, bottom);
             detector.Erase();
         }
+        if (zs::AllocationFailures() != failuresBefore) return ZEFSEG_OK;
         for (int32_t y = 0; y < height; ++y) std::memcpy(rows[y], image.rows[y], stride);
         return ZEFSEG_OK;
     });

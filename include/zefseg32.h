@@ -365,8 +365,9 @@ ZEFSEG_API int32_t ZEFSEG_CALL AdjustSkew(ShearParams* params);
  *                       bottom equal to height is taken as the last column
  *                       or row, so the whole page may be given either way.
  *
- * Always returns ZEFSEG_OK.  When no line is found, or the area lies
- * outside the page or is inverted, the rows come back unchanged.
+ * Always returns ZEFSEG_OK.  When no line is found, when the area lies
+ * outside the page or is inverted, or when working memory runs out, the
+ * rows come back unchanged.
  * Bad arguments: NULL rows or a width or height of 0 or less change
  * nothing.
  */
