@@ -48,7 +48,9 @@ bool CalculateNNCS();
 
 // ---------------------------------------------------------------------------
 // The single steps behind the entry points above, for the tests and for
-// each other.  They all work on Layout().
+// each other.  They all work on Layout().  The steps of the neighbour runs
+// (FindNearestNeighbors, JoinBrokenRules, FollowChain, the fragment
+// passes) need the sweep state and are declared in blocks/neighbor_sweep.h.
 // ---------------------------------------------------------------------------
 
 // The 8-connected components of the area, appended to `blocks` in the
