@@ -1,7 +1,9 @@
 // zefseg_main.cpp - the zefseg command line: subcommands, their options, and
 // the checks that arguments fit together, before the batch runs.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -9,6 +11,7 @@
 #include "analysis.h"
 #include "batch.h"
 #include "image_io.h"
+#include "report.h"
 
 using namespace zefseg_tool;
 
@@ -27,6 +30,9 @@ struct Cli {
     std::string imageFormat = "png";
     std::vector<std::string> boxes;
     bool noLines = false;
+    bool report = false;     // --report: OUT/report after the batch
+    std::string reportDir;   // the report subcommand's out-dir
+    int reportJobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 };
 
 const char* const kFooter =
@@ -90,6 +96,12 @@ void AddImageFormat(CLI::App* sub, Cli& c) {
     sub->add_option("--image-format", c.imageFormat, "Image type of results in --out-dir")
         ->check(CLI::IsMember({"png", "tif", "pbm", "bmp"}))
         ->capture_default_str();
+}
+
+void AddReport(CLI::App* sub, Cli& c) {
+    sub->add_flag("--report", c.report,
+                  "Also write a report to look through in a browser: OUT/report/index.html "
+                  "(needs --out-dir)");
 }
 
 void AddDepth(CLI::App* sub, Cli& c) {
@@ -170,12 +182,14 @@ int main(int argc, char** argv) {
                        "Layout mode: 2 adds the consolidation of regions into row bands")
         ->check(CLI::Range(0u, 0xffffffffu));
     layout->add_flag("--no-lines", c.noLines, "Do not find the text lines of each text region");
+    AddReport(layout, c);
 
     CLI::App* lines = app.add_subcommand("lines", "Text lines with their component boxes");
     AddCommon(lines, c, false);
     AddTextOutputs(lines, c);
     AddArea(lines, c, "Find lines only in this part of the page: l,t,r,b");
     AddDirection(lines, c);
+    AddReport(lines, c);
 
     CLI::App* skew = app.add_subcommand("skew", "Skew angle of the page in degrees");
     AddCommon(skew, c, false);
@@ -208,6 +222,14 @@ int main(int argc, char** argv) {
     AddCommon(binarize, c, true);
     AddImageFormat(binarize, c);
 
+    CLI::App* reportCmd = app.add_subcommand(
+        "report", "Write OUT/report/index.html, a browsable report of a batch run with --out-dir OUT");
+    reportCmd->add_option("out-dir", c.reportDir, "The --out-dir of the batch")->required();
+    reportCmd->add_option("-j,--jobs", c.reportJobs, "Pages prepared at once (threads)")
+        ->check(CLI::Range(1, 512))
+        ->capture_default_str();
+    reportCmd->add_flag("-q,--quiet", c.batch.quiet, "No closing line on stderr");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -224,6 +246,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (reportCmd->parsed()) {
+        return report::WriteReport({c.reportDir, c.reportJobs, c.batch.quiet});
+    }
     const std::pair<CLI::App*, Command> commands[] = {
         {layout, Command::Layout},     {lines, Command::Lines},
         {skew, Command::Skew},         {deskew, Command::Deskew},
@@ -233,7 +258,16 @@ int main(int argc, char** argv) {
         if (!sub->parsed()) continue;
         if (!Finish(c, command)) return 2;
         if (command == Command::Deskew && sub->count("--angle")) c.analysis.angle = c.angle;
-        return RunBatch(c.batch, c.analysis);
+        if (c.report && c.batch.outDir.empty()) {
+            std::fprintf(stderr, "zefseg %s: --report needs --out-dir DIR\n", CommandName(command));
+            return 2;
+        }
+        int code = RunBatch(c.batch, c.analysis);
+        if (c.report && code != 130) {
+            int written = report::WriteReport({c.batch.outDir, c.batch.jobs, c.batch.quiet});
+            if (written != 0 && code == 0) code = written;
+        }
+        return code;
     }
     return 2;
 }
