@@ -1,7 +1,8 @@
 // suite_bench.cpp - every export of the library on the suite's drawn pages
 // at 150, 300 and 600 dpi, with milliseconds per page (the benchmark time),
-// pages per second, the peak working memory of one call and the page's
-// component count as counters, plus the two cost-growth series (dense text
+// pages per second, the peak working memory of one call (bytes held, and
+// the rise of the resident set) and the page's component count as
+// counters, plus the two cost-growth series (dense text
 // on A6 to A2 sheets, and A4 text under 20 000 to 400 000 specks).
 //
 // Benchmark names are <export>/<page>/<dpi>, e.g. AutoLayout/noisy/300.
@@ -12,6 +13,7 @@
 //                           benchmark loop, e.g. under valgrind's callgrind
 //   --write-pbm=<dir>       write every A4 page as a PBM file, to look at
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -197,6 +199,50 @@ private:
     std::vector<ZefsegRect> boxes_;
 };
 
+// Resident memory in bytes from /proc/self/status ("VmRSS:", "VmHWM:"), or
+// -1 where there is no such file.
+int64_t StatusBytes(const char* key) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return -1;
+    char line[256];
+    int64_t kb = -1;
+    const size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f) != nullptr)
+        if (std::strncmp(line, key, n) == 0) kb = std::atoll(line + n);
+    std::fclose(f);
+    return kb < 0 ? -1 : kb * 1024;
+}
+
+// Resets the resident high-water mark of the process (Linux 4.0 and later).
+bool ResetResidentPeak() {
+    FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (f == nullptr) return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+// Peak working memory of one call: the bytes of the blocks it held at
+// most (allocation calls watched), and how far the resident set rose above
+// its level before the call (pages really touched; memory the allocator
+// had already mapped and reuses is not seen, so this is a lower bound).
+struct CallMemory {
+    int64_t peakBytes = -1, allocations = -1, residentRise = -1;
+};
+
+template <typename F>
+CallMemory MeasureCall(F&& call, int64_t* result) {
+    CallMemory m;
+    const bool resident = ResetResidentPeak();
+    const int64_t before = StatusBytes("VmRSS:");
+    AllocWatchBegin();
+    *result = call();
+    m.peakBytes = AllocWatchEnd();
+    m.allocations = AllocWatchCount();
+    const int64_t high = StatusBytes("VmHWM:");
+    if (resident && before >= 0 && high >= 0) m.residentRise = std::max<int64_t>(0, high - before);
+    return m;
+}
+
 struct Case {
     std::string name;
     Op op;
@@ -213,10 +259,8 @@ void RunCase(benchmark::State& state, const Case& c) {
     Call call(c.op, sp);
     // One watched call first, outside the timing, for the peak memory.
     call.Refresh();
-    AllocWatchBegin();
-    const int64_t result = call.Run();
-    const int64_t peak = AllocWatchEnd();
-    const int64_t allocations = AllocWatchCount();
+    int64_t result = 0;
+    const CallMemory mem = MeasureCall([&call] { return call.Run(); }, &result);
     for (auto _ : state) {
         if (call.InPlace()) {
             state.PauseTiming();
@@ -227,8 +271,9 @@ void RunCase(benchmark::State& state, const Case& c) {
     }
     const double budget = 4.0 * static_cast<double>(sp.BilevelBytes()) + 1024.0 * static_cast<double>(sp.components);
     state.counters["pages_per_s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["peak_bytes"] = static_cast<double>(peak);
-    state.counters["allocations"] = static_cast<double>(allocations);
+    state.counters["peak_bytes"] = static_cast<double>(mem.peakBytes);
+    state.counters["resident_rise_bytes"] = static_cast<double>(mem.residentRise);
+    state.counters["allocations"] = static_cast<double>(mem.allocations);
     state.counters["mem_budget_bytes"] = budget;
     state.counters["components"] = static_cast<double>(sp.components);
     state.counters["pixels"] = static_cast<double>(sp.page.width()) * sp.page.height();
@@ -312,6 +357,14 @@ int RunOnce(const std::string& name, int32_t repeat) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(M_MMAP_THRESHOLD)
+    // glibc raises its mmap threshold each time a large block is freed, so
+    // whether a big zeroed block arrives as fresh untouched pages or as
+    // reused heap that calloc must clear would depend on what ran before.
+    // A fixed threshold (glibc's starting value) makes the resident figure
+    // the same whatever the order of the cases.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     BuildCases();
     std::string once;
     int32_t repeat = 1;

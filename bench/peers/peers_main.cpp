@@ -119,6 +119,7 @@ class Peers {
 public:
     Peers() {
         api_.InitForAnalysePage();
+        api_.SetVariable("debug_file", "/dev/null");  // no "Detected N diacritics" per page
         api_.SetPageSegMode(tesseract::PSM_AUTO_ONLY);
         regions_.resize(kRegionSlots);
     }
