@@ -51,7 +51,14 @@ void FuseText(int32_t i, int32_t j, int64_t x, int64_t aQ, int64_t aR, int32_t* 
     }
     if (q.kind != r.kind && aR > aQ + others) q.kind = r.kind;
     r.kind = ParaRemoved;
-    for (int32_t k = 0; k < n; ++k) ps[collected[k]].kind = ParaRemoved;
+    // What the fused box covers goes with the pair.  A paragraph that the
+    // union only cuts into stays: removing it would take its lines off the
+    // page (a large block of text grazed by a small pair would vanish);
+    // the later pairs of the sweep settle it with the fused box.
+    for (int32_t k = 0; k < n; ++k) {
+        Paragraph& o = ps[collected[k]];
+        if (Inside(o.box, q.box)) o.kind = ParaRemoved;
+    }
 }
 
 // Every paragraph other than i and j that lies inside table t is dropped.

@@ -144,6 +144,19 @@ TEST_F(ParaTest, OverlappingTextFusesWithTheKindOfTheLarger) {
     EXPECT_EQ(Paras()[0].kind, ParaVText);
 }
 
+TEST_F(ParaTest, FusedTextKeepsTheBlockItsUnionCutsInto) {
+    // Two lines that mostly cover each other, the lower one reaching a few
+    // rows into a large block of text below: the block goes with the pair,
+    // and its text must stay covered.
+    AddPara({100, 100, 300, 130}, ParaHText, 30, 0, 1);
+    AddPara({100, 102, 300, 145}, ParaHText, 43, 0, 1);
+    AddPara({50, 140, 700, 900}, ParaHText, 600, 400, 20);
+    ASSERT_TRUE(ResolveOverlaps());
+    ASSERT_EQ(Paras().count, 1);
+    EXPECT_EQ(Paras()[0].box, (Rect{50, 100, 700, 900}));
+    EXPECT_EQ(Paras()[0].kind, ParaHText);
+}
+
 TEST_F(ParaTest, TextGrazingTextStaysApartWhenTheUnionCutsIntoAThird) {
     AddPara({100, 100, 300, 140}, ParaHText, 40, 0, 1);
     AddPara({290, 100, 500, 140}, ParaHText, 40, 0, 1);
