@@ -199,6 +199,9 @@ TEST(ReportWriter, MultiPageTiffGetsFullResolutionPicturesOfItsOwn) {
 
 TEST(ReportCli, ReportNeedsAnOutputFolder) {
     TempDir dir;
+    RunResult help = RunTool({"report", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("out-dir"), std::string::npos) << help.out;
     RunResult r = RunTool({"layout", "x.png", "--report"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("--report needs --out-dir"), std::string::npos) << r.err;
