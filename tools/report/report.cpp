@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <thread>
 
@@ -80,12 +81,19 @@ void ReadModel(Entry& e) {
         return;
     }
     std::ifstream in(e.resultFile, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
         e.note = "the result file cannot be read";
         return;
     }
+    // The component boxes of the lines are most of a result and the report
+    // shows none of them: they are skipped as they are read.
+    auto skipComponents = [](int, Json::parse_event_t event, Json& parsed) {
+        return !(event == Json::parse_event_t::key && parsed == "components");
+    };
     try {
-        e.model = Json::parse(in);
+        e.model = Json::parse(text, skipComponents);
         if (!e.model.is_object()) throw std::runtime_error("not an object");
     } catch (const std::exception&) {
         e.model = Json();
