@@ -169,6 +169,20 @@ test("switching a layer off hides it, and back on shows it", async () => {
   await close();
 });
 
+test("zooming past the view picture loads the page at full resolution", async () => {
+  const { page, trouble, close } = await open(pageView("sample-page"));
+  const before = await page.$eval("#page-img", (e) => e.naturalWidth);
+  assert.ok(before < 2400, `the view picture is ${before} px wide`);
+  await page.click("#zoom-full");
+  assert.equal(await page.textContent("#zoom-level"), "100%");
+  await page.waitForFunction(() => document.getElementById("page-img").naturalWidth === 2400);
+  // The overlay follows the page: its box is the page's at this zoom.
+  const size = await page.$eval("#overlay", (e) => [e.getBoundingClientRect().width, e.getBoundingClientRect().height]);
+  assert.deepEqual(size.map(Math.round), [2400, 3300]);
+  assert.deepEqual(trouble, []);
+  await close();
+});
+
 test("hovering a region or a line tells its kind, box, order and score", async () => {
   const result = resultOf("sample-page");
   const { page, trouble, close } = await open(pageView("sample-page"));
