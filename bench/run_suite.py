@@ -62,17 +62,26 @@ def build(build_dir, peers):
             print("zefseg_peers not built (libtesseract-dev, libleptonica-dev?)", file=sys.stderr)
 
 
-def run_suite(build_dir, out_dir, min_time, bench_filter):
-    exe = os.path.join(build_dir, "bench", "zefseg_suite")
+def run_json(exe, out_dir, args):
     json_path = os.path.join(out_dir, "benchmark-suite.json")
-    cmd = [exe, "--benchmark_format=console", "--benchmark_out_format=json",
-           "--benchmark_out=" + json_path, "--benchmark_min_time=%g" % min_time]
-    if bench_filter:
-        cmd.append("--benchmark_filter=" + bench_filter)
-    run(cmd, stdout=subprocess.DEVNULL)
+    run([exe] + args + ["--benchmark_format=console", "--benchmark_out_format=json",
+                        "--benchmark_out=" + json_path], stdout=subprocess.DEVNULL)
     with open(json_path) as f:
         data = json.load(f)
     os.remove(json_path)
+    return data
+
+
+def run_suite(build_dir, out_dir, min_time, bench_filter):
+    exe = os.path.join(build_dir, "bench", "zefseg_suite")
+    extra = ["--benchmark_filter=" + bench_filter] if bench_filter else []
+    data = run_json(exe, out_dir, ["--benchmark_min_time=%g" % min_time] + extra)
+    # A second, short pass for the resident figures, every large block
+    # mapped afresh (see --resident in suite_bench.cpp); its times are
+    # those of a first call, page faults included.
+    resident = run_json(exe, out_dir, ["--resident", "--benchmark_min_time=1e-6"] + extra)
+    rise = {b["name"]: int(b["resident_rise_bytes"]) for b in resident["benchmarks"]}
+    fresh = {b["name"]: b["cpu_time"] for b in resident["benchmarks"]}
     rows = []
     for b in data["benchmarks"]:
         export, page, dpi = b["name"].split("/")[:3]
@@ -81,8 +90,9 @@ def run_suite(build_dir, out_dir, min_time, bench_filter):
             "export": export, "page": page, "dpi": int(dpi),
             "pixels": int(b["pixels"]), "components": int(b["components"]),
             "cpu_ms": b["cpu_time"] * scale, "real_ms": b["real_time"] * scale,
+            "fresh_heap_ms": fresh.get(b["name"], -1.0) * scale,
             "pages_per_s": 1000.0 / (b["cpu_time"] * scale) if b["cpu_time"] > 0 else 0.0,
-            "peak_bytes": int(b["peak_bytes"]), "resident_rise_bytes": int(b["resident_rise_bytes"]),
+            "peak_bytes": int(b["peak_bytes"]), "resident_rise_bytes": rise.get(b["name"], -1),
             "mem_budget_bytes": int(b["mem_budget_bytes"]),
             "allocations": int(b["allocations"]), "iterations": int(b["iterations"]),
             "result": int(b["result"]),

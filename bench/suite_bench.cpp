@@ -12,8 +12,13 @@
 //                           run one case N times (default 1) without the
 //                           benchmark loop, e.g. under valgrind's callgrind
 //   --write-pbm=<dir>       write every A4 page as a PBM file, to look at
+//   --resident              map every large block afresh (suite_heap.h), so
+//                           that resident_rise_bytes shows the pages a call
+//                           touches whatever ran before; the times are then
+//                           those of a first call.  Without it the heap is
+//                           kept warm and the times are those of a process
+//                           that has been analysing pages for a while.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -27,6 +32,7 @@
 
 #include "page.h"
 #include "suite_alloc.h"
+#include "suite_heap.h"
 #include "suite_pages.h"
 #include "zefseg32.h"
 
@@ -354,20 +360,24 @@ int RunOnce(const std::string& name, int32_t repeat) {
     return 1;
 }
 
+// Removes argv[i] from the arguments Google Benchmark will see.
+void DropArgument(int* argc, char** argv, int i) {
+    for (int k = i; k + 1 < *argc; ++k) argv[k] = argv[k + 1];
+    --*argc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-#if defined(M_MMAP_THRESHOLD)
-    // glibc raises its mmap threshold each time a large block is freed, so
-    // whether a big zeroed block arrives as fresh untouched pages or as
-    // reused heap that calloc must clear would depend on what ran before.
-    // A fixed threshold (glibc's starting value) makes the resident figure
-    // the same whatever the order of the cases.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
     BuildCases();
     std::string once;
     int32_t repeat = 1;
+    HeapUseWarm();
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--resident") == 0) {
+            HeapUseFresh();
+            DropArgument(&argc, argv, i--);
+        }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--list-pages") == 0) return ListPages();
         if (StartsWith(argv[i], "--write-pbm=")) return WritePages(argv[i] + std::strlen("--write-pbm="));

@@ -130,11 +130,14 @@ void SetColumn(Page& p, const Box& area, const Font& f, int32_t pitch, Rng& r) {
     }
 }
 
+// One column of body text.  The margins keep the proportions of one-inch
+// margins on A4, so that on the larger sheets of the size series the text
+// grows with the sheet's area and so does the component count.
 Page DensePage(int32_t width, int32_t height, int32_t dpi, uint32_t seed) {
     const Scale s(dpi);
     Page p(width, height);
     Rng r(seed);
-    const int32_t margin = s(300);  // one inch
+    const int32_t margin = static_cast<int32_t>(std::lround(width * (300.0 / 2480.0)));
     SetColumn(p, {margin, margin, width - margin, height - margin}, BodyFont(s), s(50), r);
     return p;
 }

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "suite_heap.h"
 #include "suite_pages.h"
 #include "zefseg32.h"
 
@@ -247,6 +248,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    HeapUseWarm();  // both sides reuse a warm heap, as the suite's timings do
     setMsgSeverity(L_SEVERITY_NONE);  // Leptonica's warnings on blank pages
     Peers peers;
     std::vector<Row> rows;
