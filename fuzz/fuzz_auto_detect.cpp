@@ -5,7 +5,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     const int choice = in.ConsumeIntegralInRange<int>(0, 3);
     const int32_t depth = choice == 0 ? 1 : choice == 1 ? 8 : choice == 2 ? 24 : in.ConsumeIntegral<int32_t>();
-    zsfuzz::FuzzPage page(in, false);
+    // The grey matcher tries up to 500 windows a sample: smaller pages keep
+    // the fuzzer quick there.
+    zsfuzz::FuzzPage page(in, false, depth == 8 || depth == 24 ? 520 : 1024);
     std::vector<std::vector<uint8_t>> deep;
     std::vector<const uint8_t*> deepRows;
     if (depth == 8 || depth == 24) {

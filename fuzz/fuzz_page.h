@@ -28,10 +28,13 @@ namespace zsfuzz {
 
 class FuzzPage {
 public:
-    // rowBytes 0: (width + 7) / 8 bytes per row; 1: full 32-bit aligned rows.
-    FuzzPage(FuzzedDataProvider& in, bool fullRows) {
+    // fullRows false: (width + 7) / 8 bytes per row; true: full 32-bit
+    // aligned rows.  maxSide caps both sides (slow paths fuzz faster small).
+    FuzzPage(FuzzedDataProvider& in, bool fullRows, int32_t maxSide = 1024) {
         width_ = in.ConsumeIntegralInRange<int32_t>(1, 1024);
         height_ = in.ConsumeIntegralInRange<int32_t>(1, 1024);
+        width_ = std::min(width_, maxSide);
+        height_ = std::min(height_, maxSide);
         const size_t bytes = fullRows ? static_cast<size_t>((width_ + 31) / 32) * 4
                                       : static_cast<size_t>((width_ + 7) / 8);
         rows_.assign(static_cast<size_t>(height_), std::vector<uint8_t>(bytes, 0));
