@@ -6,6 +6,8 @@
 // text-like blocks (kind above 3): first pieces that touch (within one
 // pixel) and together still fit in one character cell, then pieces within
 // two pixels of each other whose union is plausible as one character.
+// A union that the classification would reject (large, sparse and no
+// table) is not made: the pieces stay as they are rather than vanish.
 //
 // Each pass sweeps the blocks in index order; block P takes, one after the
 // other, the later blocks Q that pass the pair test, growing with each.
@@ -101,7 +103,7 @@ bool NearBlocks(PassState& s, const GrowArray<Block>& blocks, const Block& p, in
 // each.  False when memory runs out.
 template <typename Test>
 bool GrowBlock(PassState& s, GrowArray<Block>& blocks, int32_t p, int32_t reach, Test test,
-               bool& merged) {
+               bool& merged, bool& refused) {
     Block& P = blocks[p];
     int32_t after = p;
     for (;;) {
@@ -113,15 +115,28 @@ bool GrowBlock(PassState& s, GrowArray<Block>& blocks, int32_t p, int32_t reach,
             const Pair r = test(P, Q);
             if (r == Pair::Stop) return true;
             if (r == Pair::Skip) continue;
+            Block joined = P;
             const Rect u = RectUnion(P, Q);
-            P.left = u.left;
-            P.top = u.top;
-            P.right = u.right;
-            P.bottom = u.bottom;
-            P.pixelCount += Q.pixelCount;
+            joined.left = u.left;
+            joined.top = u.top;
+            joined.right = u.right;
+            joined.bottom = u.bottom;
+            joined.pixelCount += Q.pixelCount;
+            ClassifyBlock(joined, true);
+            // A union that the classification rejects (a large sparse
+            // shape that is no table) would be dropped with every piece it
+            // took: on a page whose largest character size is inflated by
+            // a rule or frame piece, whole words glue into such a shape
+            // and their text would vanish.  The pieces stay apart instead,
+            // and P takes nothing more in this sweep, as after any merge
+            // that ends its growth.
+            if (joined.kind == KindRemoved) {
+                refused = true;
+                return true;
+            }
+            P = joined;
             Q.kind = KindRemoved;
             merged = true;
-            ClassifyBlock(P, true);
             if (P.kind <= KindTable) return true;
             // P has grown: look again around its new box, from Q on.
             after = q;
@@ -160,12 +175,13 @@ bool InitPass(PassState& s, const GrowArray<Block>& blocks) {
 }
 
 // The blocks a sweep after the first must look at: those that grew in
-// the last sweep and those before them within reach of their new boxes.
-// A pair test depends only on the two boxes, so any other block meets
-// exactly the blocks it met in the last sweep and takes none of them.
-// Sorted by index.  False when memory runs out.
+// the last sweep and those before them within reach of their new boxes,
+// and those that refused a merge (their scan stopped there, so what lies
+// beyond it is still unseen).  A pair test depends only on the two boxes,
+// so any other block meets exactly the blocks it met in the last sweep and
+// takes none of them.  Sorted by index.  False when memory runs out.
 bool BlocksToRevisit(PassState& s, const GrowArray<Block>& blocks, const GrowArray<int32_t>& grew,
-                     int32_t reach, GrowArray<int32_t>& todo) {
+                     const GrowArray<int32_t>& refused, int32_t reach, GrowArray<int32_t>& todo) {
     todo.count = 0;
     ++s.stampNow;
     bool ok = true;
@@ -186,6 +202,7 @@ bool BlocksToRevisit(PassState& s, const GrowArray<Block>& blocks, const GrowArr
             if (id < q) take(id);
         });
     }
+    for (int32_t q : refused) take(q);
     std::sort(todo.begin(), todo.end());
     return ok;
 }
@@ -198,17 +215,20 @@ bool MergePass(GrowArray<Block>& blocks, int32_t reach, Test test) {
     PassState s;
     if (!InitPass(s, blocks)) return false;
     ScopedArray<int32_t> grewLast(256, 256), grewNow(256, 256), todo(256, 256);
+    ScopedArray<int32_t> refusedLast(64, 64), refusedNow(64, 64);
     bool ok = true, mergedAny = false;
     for (int32_t sweep = 1; ok; ++sweep) {
         grewNow.count = 0;
-        if (sweep > 1) ok = BlocksToRevisit(s, blocks, grewLast, reach, todo);
+        refusedNow.count = 0;
+        if (sweep > 1) ok = BlocksToRevisit(s, blocks, grewLast, refusedLast, reach, todo);
         const int32_t steps = sweep == 1 ? blocks.count : todo.count;
         for (int32_t i = 0; ok && i < steps; ++i) {
             const int32_t p = sweep == 1 ? i : todo[i];
             const Block& P = blocks[p];
             if (P.kind <= KindTable) continue;
-            bool took = false;
-            ok = GrowBlock(s, blocks, p, reach, test, took);
+            bool took = false, refused = false;
+            ok = GrowBlock(s, blocks, p, reach, test, took, refused);
+            if (ok && refused) ok = refusedNow.Append(p) >= 0;
             if (!ok || !took) continue;
             ok = s.grown.Add(p, sweep, P.left, P.right, P.top, P.bottom) && grewNow.Append(p) >= 0;
         }
@@ -217,6 +237,9 @@ bool MergePass(GrowArray<Block>& blocks, int32_t reach, Test test) {
         std::swap(grewLast.items, grewNow.items);
         std::swap(grewLast.count, grewNow.count);
         std::swap(grewLast.capacity, grewNow.capacity);
+        std::swap(refusedLast.items, refusedNow.items);
+        std::swap(refusedLast.count, refusedNow.count);
+        std::swap(refusedLast.capacity, refusedNow.capacity);
     }
     // Dropping the merged-away blocks after every sweep or once at the end
     // leaves the same blocks in the same order.

@@ -199,12 +199,14 @@ void ReferenceMergePass(bool nearby) {
                 const int r = nearby ? NearTest(blocks[p], blocks[q]) : TouchTest(blocks[p], blocks[q]);
                 if (r == 2) break;
                 if (r == 0) continue;
-                const Rect u = RectUnion(blocks[p], blocks[q]);
-                static_cast<Rect&>(blocks[p]) = u;
-                blocks[p].pixelCount += blocks[q].pixelCount;
+                Block joined = blocks[p];
+                static_cast<Rect&>(joined) = RectUnion(blocks[p], blocks[q]);
+                joined.pixelCount += blocks[q].pixelCount;
+                ClassifyBlock(joined, true);
+                if (joined.kind == 0) break;  // a rejected union is not made; P stops
+                blocks[p] = joined;
                 blocks[q].kind = 0;
                 merged = true;
-                ClassifyBlock(blocks[p], true);
                 if (blocks[p].kind <= 3) break;
             }
         }

@@ -73,6 +73,31 @@ TEST_F(MergeBlockTest, ABlockThatTurnsLargeTakesNoMorePieces) {
     EXPECT_EQ(static_cast<const Rect&>(Layout().blocks[1]), (Rect{170, 110, 175, 115}));
 }
 
+TEST_F(MergeBlockTest, PiecesWhoseUnionWouldBeRejectedStayApart) {
+    // A line of thin letters whose boxes overlap (rule (a) glues them) is
+    // wider than 1.5 x 40 after four letters; a line that low and that
+    // sparse is no table, so the union would be rejected and dropped with
+    // every letter it took.  The letters stay, all of their ink in blocks.
+    SetSizes(10, 20, 30, {20});
+    std::vector<Rect> letters;
+    for (int32_t k = 0; k < 8; ++k) letters.push_back({100 + 14 * k, 100, 116 + 14 * k, 120});
+    for (const Rect& r : letters) {
+        Block b = MakeBlock(r.left, r.top, r.right, r.bottom, KindRemoved, 40);
+        ClassifyBlock(b, false);
+        AddBlock(b);
+    }
+    ASSERT_TRUE(MergeNearby(Layout().blocks));
+    int32_t ink = 0;
+    for (const Block& b : Layout().blocks) {
+        EXPECT_NE(b.kind, KindRemoved);
+        EXPECT_LE(b.Width(), 45) << Describe(b);  // each piece still a character cell
+        ink += b.pixelCount;
+    }
+    EXPECT_EQ(ink, 8 * 40);
+    for (const Rect& r : letters)
+        EXPECT_GE(FindBlockContaining(zstest::Box{r.left, r.top, r.right, r.bottom}), 0);
+}
+
 TEST_F(MergeBlockTest, MergeBlockGivesEveryBlockItsScore) {
     Add({{100, 100, 120, 120}, {200, 100, 240, 110}});
     ASSERT_TRUE(MergeBlock());
@@ -126,13 +151,13 @@ TEST_F(MergeBlockTest, NeighbourhoodSweepMergesExactlyAsAScanOfEveryLaterBlock) 
 
 // Dense speckle: small boxes packed so close that merges cascade over
 // many sweeps.
-void AddSpeckle(uint32_t seed, int32_t count, int32_t side) {
+void AddSpeckle(uint32_t seed, int32_t count, int32_t side, int32_t inkDivisor = 2) {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int32_t> pos(10, 10 + side), size(2, 7), flip(0, 9);
     std::vector<Block> out;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t x = pos(rng), y = pos(rng), w = size(rng), h = flip(rng) == 0 ? 4 * size(rng) : size(rng);
-        Block b = MakeBlock(x, y, x + w, y + h, KindRemoved, (w * h + 1) / 2);
+        Block b = MakeBlock(x, y, x + w, y + h, KindRemoved, (w * h + 1) / inkDivisor);
         ClassifyBlock(b, false);
         out.push_back(b);
     }
@@ -153,6 +178,24 @@ TEST_F(MergeBlockTest, CascadingMergesOverManySweepsMatchAScanOfEveryLaterBlock)
             ASSERT_TRUE(MergeNearby(Layout().blocks));
             ASSERT_TRUE(SameBlocks(expected, Snapshot())) << "seed " << seed << " side " << side;
             EXPECT_LT(expected.size(), start.size() / 2);
+        }
+}
+
+TEST_F(MergeBlockTest, RefusedUnionsInSparseSpeckleMatchAScanOfEveryLaterBlock) {
+    // Faint pieces: unions past the large size are sparse and rejected, so
+    // many blocks stop growing at a refused merge and must be looked at
+    // again in the next sweep.
+    for (uint32_t seed = 1; seed <= 10; ++seed)
+        for (int32_t side : {150, 300}) {
+            AddSpeckle(seed, 1200, side, side == 150 ? 4 : 12);
+            const std::vector<Block> start = Snapshot();
+            ReferenceMergePass(false);
+            ReferenceMergePass(true);
+            const std::vector<Block> expected = Snapshot();
+            Restore(start);
+            ASSERT_TRUE(MergeTouching(Layout().blocks));
+            ASSERT_TRUE(MergeNearby(Layout().blocks));
+            ASSERT_TRUE(SameBlocks(expected, Snapshot())) << "seed " << seed << " side " << side;
         }
 }
 
