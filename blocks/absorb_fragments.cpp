@@ -9,7 +9,9 @@
 // nearest neighbour on that side.  One such block that lines up with S and
 // makes a character-like union with it is merged into S; several blocks
 // that are not all ordinary characters and together look like one
-// character are merged with each other (not with S).
+// character are merged with each other (not with S).  A union that the
+// classification would reject (large, sparse and no table) is not made,
+// so that its pieces are not lost.
 //
 // The sweep visits the blocks by the position of their start edge; the
 // near side of S is "end edges before S's start edge" (or "start edges
@@ -246,12 +248,16 @@ bool FragmentSweep::AbsorbOne(int32_t a, int32_t s) {
         return true;
     const Rect u = RectUnion(Q, S);
     if (!(CharLikeness(u) >= kPieceLikeness)) return true;
-    S.left = u.left;
-    S.top = u.top;
-    S.right = u.right;
-    S.bottom = u.bottom;
+    Block joined = S;
+    joined.left = u.left;
+    joined.top = u.top;
+    joined.right = u.right;
+    joined.bottom = u.bottom;
+    ClassifyBlock(joined, true);
+    // A union the classification rejects would vanish with both pieces.
+    if (joined.kind == KindRemoved) return true;
+    S = joined;
     if (!Grew(s)) return false;
-    ClassifyBlock(S, true);
     Q.kind = KindRemoved;
     const int32_t o = OppositeSide(a);
     S.neighbors[o] = Q.neighbors[o];
@@ -280,12 +286,16 @@ bool FragmentSweep::AbsorbGroup(int32_t a, int32_t s) {
     if (!(CharLikeness(u) > kGroupLikeness)) return true;
     const int32_t q = candidates_[0].id;
     Block& Q = blocks_[q];
-    Q.left = u.left;
-    Q.top = u.top;
-    Q.right = u.right;
-    Q.bottom = u.bottom;
+    Block joined = Q;
+    joined.left = u.left;
+    joined.top = u.top;
+    joined.right = u.right;
+    joined.bottom = u.bottom;
+    ClassifyBlock(joined, true);
+    // A union the classification rejects would vanish with every piece.
+    if (joined.kind == KindRemoved) return true;
+    Q = joined;
     if (!Grew(q)) return false;
-    ClassifyBlock(Q, true);
     const int32_t o = OppositeSide(a);
     blocks_[s].neighbors[o].index = NeighborIndex(q);
     Relinked(s, o);

@@ -288,8 +288,11 @@ void ReferenceAbsorb(const std::vector<int32_t>& c, int32_t a, int32_t s) {
         Block& q = blocks[c[0]];
         if (q.neighbors[a].gap < m / 2 && std::abs(Across(a, q) - Across(a, S)) < m && AlignOffset(a, q, S) < 4 &&
             CharLikeness(RectUnion(q, S)) >= 0.7f) {
-            static_cast<Rect&>(S) = RectUnion(q, S);
-            ClassifyBlock(S, true);
+            Block joined = S;
+            static_cast<Rect&>(joined) = RectUnion(q, S);
+            ClassifyBlock(joined, true);
+            if (joined.kind == 0) return;  // a rejected union is not made
+            S = joined;
             q.kind = 0;
             S.neighbors[OppositeSide(a)] = q.neighbors[OppositeSide(a)];
         }
@@ -307,8 +310,11 @@ void ReferenceAbsorb(const std::vector<int32_t>& c, int32_t a, int32_t s) {
     if (!inside && (vertical ? d >= m / 2 : d > 9)) return;
     if (!(CharLikeness(u) > 0.6f)) return;
     Block& q = blocks[c[0]];
-    static_cast<Rect&>(q) = u;
-    ClassifyBlock(q, true);
+    Block joined = q;
+    static_cast<Rect&>(joined) = u;
+    ClassifyBlock(joined, true);
+    if (joined.kind == 0) return;  // a rejected union is not made
+    q = joined;
     S.neighbors[OppositeSide(a)].index = Index16(c[0]);
     for (std::size_t i = 1; i < c.size(); ++i) {
         q.pixelCount += blocks[c[i]].pixelCount;
