@@ -196,16 +196,15 @@ void EraseCaps(RasterImage* im, int32_t direction, Point from, Point to, int32_t
 void LineFinder::EraseChainRuns(int32_t chain, const LineSegment& segment, bool thin) {
     const int32_t limit = AllowedRunLength(segment.thickness) + (thin ? 4 : 0);
     const RunChain& ch = chains[chain];
-    const RunNode* nodes = BandFor(chain).nodes.items;
+    const RunExtent* runs = ExtentsOf(chain);
+    if (runs == nullptr) return;
     const int32_t scanEnd = direction == kHorizontal ? image_->width : image_->height;
-    int32_t r = ch.firstRun;
-    for (int32_t i = 0; i < ch.runCount && r >= 0; ++i) {
-        const RunNode& run = nodes[r];
-        if (run.Scan() >= scanEnd) break;
-        if (run.end - run.start + 1 <= limit)
-            ClearRun(image_, direction, run.Scan(), run.start, run.end);
-        if (r == ch.lastRun) break;
-        r = run.nextFirst;
+    // Run i of the chain lies in scan line vFirst + i.
+    for (int32_t i = 0; i < ch.runCount; ++i) {
+        const int32_t scan = ch.vFirst + i;
+        if (scan >= scanEnd) break;
+        if (runs[i].end - runs[i].start + 1 <= limit)
+            ClearRun(image_, direction, scan, runs[i].start, runs[i].end);
     }
 }
 

@@ -215,13 +215,22 @@ struct BandScratch {
 
 // Builds the run graph of the inclusive band rectangle of a 1-bit image.
 // Returns 0, -1 (memory), -2 (depth other than 1) or -3 (band outside the
-// image or inverted).  The band is released first.  plainReading walks
-// every pixel of every scan line; otherwise the band is read word by word
-// (columns through a transposed copy), which finds exactly the same runs.
-// Without scratch the call uses storage of its own.
+// image or inverted).  The band is emptied first, its storage reused.
+// plainReading walks every pixel of every scan line; otherwise the band is
+// read word by word (columns through a transposed copy), which finds
+// exactly the same runs.  Without scratch the call uses storage of its own.
 int32_t BuildBandGraph(const RasterImage& image, int32_t direction, int32_t left, int32_t top,
                        int32_t right, int32_t bottom, ScanBand* band, bool plainReading = false,
                        BandScratch* scratch = nullptr);
+
+// Empties the band's lists but keeps their storage, so that one band
+// record serves every band of a search without allocating afresh.
+void ClearBand(ScanBand* band);
+
+// The rectangle of one band of the area.
+struct BandArea {
+    int32_t left, top, right, bottom;  // inclusive
+};
 
 // Appends one record, growing the array as Append does; false when out
 // of memory.  Chains, candidates and components are appended by the
@@ -310,11 +319,34 @@ struct GapLink {
     int32_t emptyGap;
 };
 
+// The measures ScoreCandidate stores on a candidate.
+struct CandidateScore {
+    double straightness, angle, score;
+};
+
+// What selection needs to know of a candidate that only its band's run
+// graph can tell, worked out before the graph is released.
+struct CandidateVerdict {
+    CandidateScore measures;
+    int8_t scored;  // 1 when measures hold the candidate's score
+    int8_t text;    // TextAlongLine (with its length test): 1, 0, -1 not settled
+    int8_t blob;    // a chain of it lies in a dense character-sized blob: 1, 0, -1 not settled
+};
+
+// First and last pixel of one run of a chain along the run axis, after
+// the extension across the band border: what erasing the run clears.
+struct RunExtent {
+    int32_t start, end;
+};
+
+// Selection keeps candidates scoring above this.
+inline constexpr double kSegmentMinScore = 0.8;
+
 inline constexpr int32_t kSizeBins = 128;
 
 class LineFinder {
 public:
-    LineFinder() = default;
+    LineFinder() { InitBand(&graph); }
     ~LineFinder() { Reset(); }
     LineFinder(const LineFinder&) = delete;
     LineFinder& operator=(const LineFinder&) = delete;
@@ -325,7 +357,11 @@ public:
     int32_t sizeAlongRun = 0;   // and along the run axis
     FinderConfig config{};
 
-    GrowArray<zs::frameline::ScanBand> bands{0, 0, 16, 16, nullptr};
+    GrowArray<BandArea> bands{0, 0, 16, 16, nullptr};
+    // The run graph of the band being processed.  Once a band is done,
+    // everything later steps need of its graph has been taken (see
+    // SettleBand) and the record serves the next band.
+    zs::frameline::ScanBand graph{};
     int32_t bandIndex = 0;  // band being processed
     int32_t bandCount = 0;  // bands of the area
     GrowArray<RunChain> chains{0, 0, 3000, 5000, nullptr};
@@ -342,8 +378,11 @@ public:
     int32_t ScanBand(int32_t left, int32_t top, int32_t right, int32_t bottom);
     // The band in which a chain was made.
     int32_t BandOfChain(int32_t chain) const;
-    zs::frameline::ScanBand& BandFor(int32_t chain) { return bands[BandOfChain(chain)]; }
     double PositionAt(const LineSegment& segment, double c) const;
+    // The runs of a chain as erasing sees them, runCount of them, the run
+    // of scan line vFirst + i at [i]; null for a chain that belongs to no
+    // candidate kept at the end of its band (nothing can erase it).
+    const RunExtent* ExtentsOf(int32_t chain) const;
 
     // ---- chains and the size estimate (run_chains.cpp, run_components.cpp) ----
     int32_t BuildRunChains();
@@ -365,12 +404,26 @@ public:
     int32_t Link(int32_t candidate, int32_t chain);
     int32_t MergeCandidates(int32_t target, const RuleCandidate& other);
     double ScoreCandidate(int32_t candidate);
+    CandidateScore MeasureCandidate(int32_t candidate);
     GapLink GapConnectivity(int32_t chainA, int32_t chainB);
 
     // ---- segments (select_segments.cpp, segment_skew.cpp) ----
+    // Scores the candidates of the band just linked that selection may
+    // take, and settles their blob test, while the band's run graph is
+    // there; keeps the runs of the chains erasing may reach.  0 or -1
+    // (memory).
+    int32_t SettleBand(bool sizesFinal);
+    // The scores and blob tests were settled for candidates thinner than
+    // config.maxThickness scoring above kSegmentMinScore (see SettleBand):
+    // the finder selects with those limits.
     int32_t SelectSegments(int32_t minLength, double minScore, int32_t maxThickness);
     LineSegment MakeSegment(int32_t candidate) const;
     bool RejectCandidate(int32_t candidate);
+    // The candidate's length test and TextAlongLine, the first way
+    // RejectCandidate takes a candidate for text.
+    bool TextLike(int32_t candidate) const;
+    // RejectCandidate's component test over the candidate's chains.
+    bool InCharacterBlob(int32_t candidate);
     bool TextAlongLine(int32_t candidate) const;
     void MergePass();
     void MergeSegments(int32_t i, int32_t j);
@@ -400,8 +453,17 @@ private:
     // scan lines, so run i of chain c is at scan vFirst + i; a run's mark is
     // final once its chain is fitted, and the joins and scores read these
     // instead of the run records.
+    // Like the run graph they are kept for the band being processed only.
     GrowArray<int32_t> samples_{0, 0, 1 << 16, 1 << 16, nullptr};
     GrowArray<int32_t> sampleStart_{0, 0, 5000, 3000, nullptr};  // per chain
+    // The runs of the band's chains as erasing sees them, beside samples_.
+    GrowArray<RunExtent> bandExtents_{0, 0, 1 << 16, 1 << 16, nullptr};
+    // The runs of the chains erasing may reach, over all bands, and where
+    // each chain's are (-1: none kept).
+    GrowArray<RunExtent> extents_{0, 0, 1 << 14, 1 << 16, nullptr};
+    GrowArray<int32_t> extentStart_{0, 0, 5000, 3000, nullptr};
+    // Per candidate, what SettleBand found.
+    GrowArray<CandidateVerdict> verdicts_{0, 0, 1000, 1000, nullptr};
 
     // Visited flags of the chain building.
     GrowArray<uint8_t> visited_{0, 0, 4096, 4096, nullptr};
@@ -437,6 +499,8 @@ private:
     GrowArray<int32_t> searchStack_{0, 0, 5000, 5000, nullptr};
     uint32_t searchStamp_ = 0;
 
+    // Releases the run graph and the working storage of bands.
+    void ReleaseBandScratch();
     bool SearchComponent(const zs::frameline::ScanBand& band, int32_t run, RunComponent* result,
                          int32_t stopBeyond);
     int32_t StoreChain(int32_t firstRun, int32_t lastRun, int32_t runCount);

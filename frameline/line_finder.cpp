@@ -8,6 +8,11 @@
 // the first bands.  When all bands are done the good candidates become the
 // finder's segments.
 //
+// Only one band's run graph is held at a time: when a band is done, what
+// selection and erasure will need of it has been taken (the candidates'
+// scores and blob tests, the runs of the chains that may be erased), and
+// its storage serves the next band.
+//
 // The table that records how many chains were made up to each band grows
 // with the number of bands, so an area of any length can be searched (a
 // fixed table of 100 bands would stop at 40 000 pixels along the run axis,
@@ -19,12 +24,28 @@
 namespace zs::frameline {
 
 void LineFinder::Reset() {
-    for (int32_t i = 0; i < bands.count; ++i) ReleaseBand(&bands[i]);
     bands.RemoveAll();
     chains.RemoveAll();
     chainsUpToBand.RemoveAll();
     candidates.RemoveAll();
     segments.RemoveAll();
+    ReleaseBandScratch();
+    sampleStart_.RemoveAll();
+    extents_.RemoveAll();
+    extentStart_.RemoveAll();
+    verdicts_.RemoveAll();
+    for (int32_t i = 0; i < kSizeBins; ++i) extentAlongScan[i] = extentAlongRun[i] = 0;
+    sizeAlongScan = 0;
+    sizeAlongRun = 0;
+    bandIndex = 0;
+    bandCount = 0;
+    firstChainOfBand = 0;
+    firstCandidateOfBand_ = 0;
+}
+
+void LineFinder::ReleaseBandScratch() {
+    ReleaseBand(&graph);
+    scan_.Release();
     visited_.RemoveAll();
     bucketFirst_.RemoveAll();
     bucketLast_.RemoveAll();
@@ -35,30 +56,23 @@ void LineFinder::Reset() {
     linkLast_.RemoveAll();
     linkLength_.RemoveAll();
     frontA_.RemoveAll();
-    scan_.Release();
     frontB_.RemoveAll();
     chainRuns_.RemoveAll();
+    samples_.RemoveAll();
+    bandExtents_.RemoveAll();
     searchMark_.RemoveAll();
     searchStack_.RemoveAll();
     searchStamp_ = 0;
-    samples_.RemoveAll();
-    sampleStart_.RemoveAll();
-    for (int32_t i = 0; i < kSizeBins; ++i) extentAlongScan[i] = extentAlongRun[i] = 0;
-    sizeAlongScan = 0;
-    sizeAlongRun = 0;
-    bandIndex = 0;
-    bandCount = 0;
-    firstChainOfBand = 0;
-    firstCandidateOfBand_ = 0;
 }
 
 int32_t LineFinder::ScanBand(int32_t bandLeft, int32_t bandTop, int32_t bandRight,
                              int32_t bandBottom) {
-    zs::frameline::ScanBand fresh;
-    InitBand(&fresh);
-    if (bands.Append(fresh) < 0) return -1;
-    return BuildBandGraph(*image_, direction, bandLeft, bandTop, bandRight, bandBottom,
-                          &bands[bands.count - 1], false, &scan_);
+    if (bands.Append(BandArea{bandLeft, bandTop, bandRight, bandBottom}) < 0) return -1;
+    // The chains of the previous band have been settled: their samples go.
+    samples_.count = 0;
+    bandExtents_.count = 0;
+    return BuildBandGraph(*image_, direction, bandLeft, bandTop, bandRight, bandBottom, &graph,
+                          false, &scan_);
 }
 
 int32_t LineFinder::Run(RasterImage* image, int32_t areaLeft, int32_t areaTop,
@@ -100,10 +114,13 @@ int32_t LineFinder::Run(RasterImage* image, int32_t areaLeft, int32_t areaTop,
         LinkBand();
         if (!sizeFixed && sizeAlongScan < 1 && UpdateSizeEstimate(i == areaBands - 1) < 0)
             return -1;
+        // Once set the sizes stay: later bands change nothing of them.
+        if (SettleBand(sizeFixed || sizeAlongScan >= 1) != 0) return -1;
         firstChainOfBand = chains.count;
     }
-    scan_.Release();
-    SelectSegments(std::max(sizeAlongScan, sizeAlongRun) + 5, 0.8, config.maxThickness);
+    ReleaseBandScratch();
+    SelectSegments(std::max(sizeAlongScan, sizeAlongRun) + 5, kSegmentMinScore,
+                   config.maxThickness);
     return 0;
 }
 
@@ -117,6 +134,11 @@ int32_t LineFinder::BandOfChain(int32_t chain) const {
 
 double LineFinder::PositionAt(const LineSegment& segment, double c) const {
     return FitAt(candidates[segment.candidateIndex], c);
+}
+
+const RunExtent* LineFinder::ExtentsOf(int32_t chain) const {
+    if (chain < 0 || chain >= extentStart_.count || extentStart_[chain] < 0) return nullptr;
+    return extents_.items + extentStart_[chain];
 }
 
 int32_t LineFinder::NextChainOf(int32_t chain) const {

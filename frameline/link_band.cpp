@@ -77,7 +77,7 @@ int32_t LinkBest(LineFinder& f, int32_t li, const BestThree& best, bool forward)
 }  // namespace
 
 int32_t LineFinder::LinkBand() {
-    zs::frameline::ScanBand& band = bands[bandIndex];
+    zs::frameline::ScanBand& band = graph;
     firstCandidateOfBand_ = candidates.count;
     const int32_t first = firstChainOfBand;
     const int32_t n = chains.count - first;
@@ -158,7 +158,7 @@ int32_t LineFinder::LinkBand() {
 }
 
 int32_t LineFinder::ExtendForward(int32_t li) {
-    const zs::frameline::ScanBand& band = bands[bandIndex];
+    const zs::frameline::ScanBand& band = graph;
     const int32_t first = firstChainOfBand;
     const RuleCandidate& l = candidates[li];
     const int32_t w = SearchWindow(l);
@@ -182,7 +182,7 @@ int32_t LineFinder::ExtendForward(int32_t li) {
 }
 
 int32_t LineFinder::ExtendBackward(int32_t li) {
-    const zs::frameline::ScanBand& band = bands[bandIndex];
+    const zs::frameline::ScanBand& band = graph;
     const int32_t first = firstChainOfBand;
     const RuleCandidate& l = candidates[li];
     const int32_t w = sizeAlongScan > 0 ? sizeAlongScan : SearchWindow(l);
@@ -264,7 +264,7 @@ void LineFinder::GapSupport(int32_t li, int32_t c, int32_t* count, int32_t* wide
     } else {
         return;
     }
-    const zs::frameline::ScanBand& band = bands[bandIndex];
+    const zs::frameline::ScanBand& band = graph;
     const RunNode* nodes = band.nodes.items;
     const int32_t tol = std::min(TruncToInt(l.thickness), 4);
     const LineFit fit = FitOf(l);

@@ -71,7 +71,16 @@ int32_t LineFinder::MergeCandidates(int32_t ti, const RuleCandidate& o) {
 }
 
 double LineFinder::ScoreCandidate(int32_t li) {
+    const CandidateScore m = MeasureCandidate(li);
     RuleCandidate& l = candidates[li];
+    l.straightness = m.straightness;
+    l.angle = m.angle;
+    l.score = m.score;
+    return l.score;
+}
+
+CandidateScore LineFinder::MeasureCandidate(int32_t li) {
+    const RuleCandidate& l = candidates[li];
     const int32_t len = l.vEnd - l.vStart + 1;
     int32_t evidence = 0, missing = 0, gaps = 0;
     double weighted = 0.0;
@@ -127,14 +136,15 @@ double LineFinder::ScoreCandidate(int32_t li) {
         c = NextChainOf(c);
     }
     const double s = std::sqrt(saa * sbb);
-    l.straightness = s >= 1e-8 ? std::fabs(sab) / s : 1.0;
-    l.angle = SegmentAngle(l.vStart, l.midStart, l.vEnd, l.midEnd);
+    CandidateScore result;
+    result.straightness = s >= 1e-8 ? std::fabs(sab) / s : 1.0;
+    result.angle = SegmentAngle(l.vStart, l.midStart, l.vEnd, l.midEnd);
     double base = continuity;
-    if (std::fabs(l.angle) < kDeg30 && runTotal > 0)
-        base = continuity * l.straightness * l.straightness * (weighted / runTotal);
+    if (std::fabs(result.angle) < kDeg30 && runTotal > 0)
+        base = continuity * result.straightness * result.straightness * (weighted / runTotal);
     const double e = gaps == 0 ? 0.25 : gaps <= 2 ? 0.333 : 0.5;
-    l.score = base * std::pow(static_cast<double>(evidence) / (len - missing), e);
-    return l.score;
+    result.score = base * std::pow(static_cast<double>(evidence) / (len - missing), e);
+    return result;
 }
 
 namespace {
@@ -168,7 +178,7 @@ int32_t FrontWidth(const RunNode* nodes, const int32_t* front, int32_t n) {
 GapLink LineFinder::GapConnectivity(int32_t chainA, int32_t chainB) {
     const RunChain& ca = chains[chainA];
     const RunChain& cb = chains[chainB];
-    const RunNode* nodes = BandFor(chainA).nodes.items;
+    const RunNode* nodes = graph.nodes.items;  // the chains are the band's
     const bool aFirst = ca.vFirst < cb.vFirst;
     const int32_t a = aFirst ? ca.lastRun : ca.firstRun;
     const int32_t b = aFirst ? cb.firstRun : cb.lastRun;

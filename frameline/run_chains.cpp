@@ -33,7 +33,7 @@ int32_t LineFinder::StoreChain(int32_t firstRun, int32_t lastRun, int32_t runCou
 }
 
 int32_t LineFinder::BuildRunChains() {
-    zs::frameline::ScanBand& band = bands[bandIndex];
+    zs::frameline::ScanBand& band = graph;
     if (band.nodes.count > 0) {
         if (visited_.SetSize(band.nodes.count) < 0) return -1;
         std::memset(visited_.items, 0, static_cast<std::size_t>(band.nodes.count));
@@ -70,7 +70,7 @@ int32_t LineFinder::BuildRunChains() {
 
 int32_t LineFinder::FitChain(int32_t chainIndex) {
     RunChain& ch = chains[chainIndex];
-    RunNode* nodes = bands[BandOfChain(chainIndex)].nodes.items;
+    RunNode* nodes = graph.nodes.items;  // the chain is one of the band's
     const int32_t n = ch.runCount;
     if (chainRuns_.SetSize(n) < 0) return -1;
     ChainRun* runs = chainRuns_.items;
@@ -125,11 +125,16 @@ int32_t LineFinder::FitChain(int32_t chainIndex) {
     nodes[ch.firstRun].scan |= kExcludedMark;
     nodes[ch.lastRun].scan |= kExcludedMark;
     const int32_t at = samples_.count;
-    if (sampleStart_.SetSize(chainIndex + 1) < 0 || samples_.SetSize(at + n) < 0) return -1;
+    if (sampleStart_.SetSize(chainIndex + 1) < 0 || samples_.SetSize(at + n) < 0 ||
+        bandExtents_.SetSize(at + n) < 0)
+        return -1;
     sampleStart_[chainIndex] = at;
     int32_t* samples = samples_.items + at;
     samples[0] = -1;
     samples[n - 1] = -1;
+    RunExtent* extents = bandExtents_.items + at;
+    for (int32_t i = 0; i < n; ++i)
+        extents[i] = RunExtent{nodes[runs[i].node].start, nodes[runs[i].node].end};
 
     // Straightness measured on axes turned by 45 degrees, so that it stays
     // defined for a line running exactly along the scan axis.

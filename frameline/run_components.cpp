@@ -116,7 +116,6 @@ int32_t LineFinder::BuildComponents(zs::frameline::ScanBand& band) {
                  INT32_MAX, &c);
         if (!PushBack(band.components, c)) return -1;
     }
-    band.stack.RemoveAll();
     band.componentsFound = true;
     return 0;
 }
@@ -164,7 +163,7 @@ int32_t LineFinder::ComponentOf(zs::frameline::ScanBand& band, int32_t run,
 }
 
 int32_t LineFinder::UpdateSizeEstimate(bool lastBand) {
-    zs::frameline::ScanBand& band = bands[bandIndex];
+    zs::frameline::ScanBand& band = graph;
     // A band without runs adds nothing; only a failed allocation stops.
     if (band.nodes.count > 0) {
         if (BuildComponents(band) != 0) return -1;

@@ -30,6 +30,20 @@ void InitBand(ScanBand* band) {
     band->minScan = kNoMinScan;
 }
 
+void ClearBand(ScanBand* band) {
+    band->heads.count = 0;
+    band->lineRuns.count = 0;
+    band->nodes.count = 0;
+    band->componentOfRun.count = 0;
+    band->stack.count = 0;
+    band->components.count = 0;
+    band->componentsFound = false;
+    band->minScan = kNoMinScan;
+    band->left = band->top = band->right = band->bottom = 0;
+    band->scanCount = 0;
+    band->firstScan = 0;
+}
+
 void ReleaseBand(ScanBand* band) {
     band->heads.RemoveAll();
     band->lineRuns.RemoveAll();
@@ -367,8 +381,7 @@ uint64_t* BandBits(const RasterImage& image, const ScanBand& band, int32_t wpc,
 int32_t BuildBandGraph(const RasterImage& image, int32_t direction, int32_t left, int32_t top,
                        int32_t right, int32_t bottom, ScanBand* band, bool plainReading,
                        BandScratch* scratch) {
-    ReleaseBand(band);
-    InitBand(band);
+    ClearBand(band);
     band->direction = direction;
     if (image.bitsPerPixel != 1) return -2;
     if (image.rows == nullptr || top < 0 || top > bottom || bottom > image.height - 1 ||
@@ -408,7 +421,8 @@ int32_t BuildBandGraph(const RasterImage& image, int32_t direction, int32_t left
             expected += CountRuns(bits + static_cast<int64_t>(k) * wpc, wpc);
     int64_t pool = kNodePoolStep;
     while (pool < expected) pool += kNodePoolStep;
-    if (status == 0 && (pool > INT32_MAX || !band->nodes.Reserve(static_cast<int32_t>(pool))))
+    if (status == 0 && pool > band->nodes.capacity &&
+        (pool > INT32_MAX || !band->nodes.Reserve(static_cast<int32_t>(pool))))
         status = -1;
     BandRun* runs = work->runs.items;
     for (int32_t k = 0; status == 0 && k < band->scanCount; ++k) {

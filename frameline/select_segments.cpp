@@ -46,14 +46,69 @@ void LineFinder::RemoveSegment(int32_t i) {
     --segments.count;
 }
 
+namespace {
+// The thickness and length tests of selection.
+bool ThinAndLong(const RuleCandidate& l, int32_t minLength, int32_t maxThickness) {
+    return l.thickness < maxThickness &&
+           l.vEnd - l.vStart > std::max(10.0 * l.thickness, static_cast<double>(minLength));
+}
+}  // namespace
+
+// The score of a candidate looks at the ink between its chains and the
+// blob test at the components of its chains: both are read from the run
+// graph of the band, so they are worked out at the band's end for every
+// candidate that selection may take.  Until the character size is known
+// that is every candidate thin and long against its own thickness.  The
+// runs of the chains that erasing may reach (those of the candidates kept)
+// are kept as well.
+int32_t LineFinder::SettleBand(bool sizesFinal) {
+    const int32_t first = firstCandidateOfBand_;
+    if (verdicts_.SetSize(candidates.count) < 0) return -1;
+    const int32_t minLength = sizesFinal ? std::max(sizeAlongScan, sizeAlongRun) + 5 : 0;
+    const int32_t g = direction == kHorizontal ? sizeAlongScan : sizeAlongRun;
+    for (int32_t i = first; i < candidates.count; ++i) {
+        CandidateVerdict& v = verdicts_[i];
+        v = CandidateVerdict{CandidateScore{0, 0, 0}, 0, -1, -1};
+        const RuleCandidate& l = candidates[i];
+        if (!ThinAndLong(l, minLength, config.maxThickness)) continue;
+        v.measures = MeasureCandidate(i);
+        v.scored = 1;
+        if (!(v.measures.score > kSegmentMinScore)) continue;
+        // Long enough to be a line whatever lies around it.
+        if (sizesFinal && l.fitCount > (g * 5 / 2) * 2) continue;
+        v.text = TextLike(i) ? 1 : 0;
+        if (v.text == 0) v.blob = InCharacterBlob(i) ? 1 : 0;
+    }
+
+    // The runs of every chain a kept candidate reaches.
+    if (extentStart_.SetSize(chains.count) < 0) return -1;
+    for (int32_t c = firstChainOfBand; c < chains.count; ++c) extentStart_[c] = -1;
+    for (int32_t i = first; i < candidates.count; ++i) {
+        int32_t c = candidates[i].firstChain;
+        for (int32_t steps = 0; c >= 0 && steps <= chains.count; ++steps, c = NextChainOf(c)) {
+            if (c < firstChainOfBand || extentStart_[c] >= 0) continue;
+            const int32_t at = extents_.count;
+            if (extents_.Append(bandExtents_.items + sampleStart_[c], chains[c].runCount) < 0)
+                return -1;
+            extentStart_[c] = at;
+        }
+    }
+    return 0;
+}
+
 int32_t LineFinder::SelectSegments(int32_t minLength, double minScore, int32_t maxThickness) {
     if (candidates.count == 0) return -1;
     for (int32_t i = 0; i < candidates.count; ++i) {
-        const RuleCandidate& l = candidates[i];
-        if (!(l.thickness < maxThickness)) continue;
-        if (!(l.vEnd - l.vStart > std::max(10.0 * l.thickness, static_cast<double>(minLength))))
-            continue;
-        if (!(ScoreCandidate(i) > minScore)) continue;
+        RuleCandidate& l = candidates[i];
+        if (!ThinAndLong(l, minLength, maxThickness)) continue;
+        // Settled at the band's end; a candidate that was not (only when
+        // selecting with other limits than the finder's) is not taken.
+        if (i >= verdicts_.count || verdicts_[i].scored == 0) continue;
+        const CandidateVerdict& v = verdicts_[i];
+        l.straightness = v.measures.straightness;
+        l.angle = v.measures.angle;
+        l.score = v.measures.score;
+        if (!(l.score > minScore)) continue;
         if (RejectCandidate(i)) continue;
         // Out of room: the segments made so far stay, unfiltered and unsorted.
         if (segments.Append(MakeSegment(i)) < 0) return -1;
@@ -87,17 +142,31 @@ int32_t LineFinder::SelectSegments(int32_t minLength, double minScore, int32_t m
 }
 
 bool LineFinder::RejectCandidate(int32_t ci) {
-    const RuleCandidate l = candidates[ci];
+    const RuleCandidate& l = candidates[ci];
     const int32_t g = direction == kHorizontal ? sizeAlongScan : sizeAlongRun;
     // Long enough to be a line whatever lies around it.
     if (l.fitCount > (g * 5 / 2) * 2) return false;
-    if (l.fitCount < 0.9 * (l.vEnd - l.vStart) && TextAlongLine(ci)) return true;
+    const CandidateVerdict* v = ci < verdicts_.count ? &verdicts_[ci] : nullptr;
+    const bool text = v != nullptr && v->text >= 0 ? v->text == 1 : TextLike(ci);
+    if (text) return true;
+    // The component test needs the band's run graph, gone by now: what
+    // SettleBand found, or nothing when it did not look.
+    return v != nullptr && v->blob == 1;
+}
+
+bool LineFinder::TextLike(int32_t ci) const {
+    const RuleCandidate& l = candidates[ci];
+    return l.fitCount < 0.9 * (l.vEnd - l.vStart) && TextAlongLine(ci);
+}
+
+bool LineFinder::InCharacterBlob(int32_t ci) {
+    const RuleCandidate l = candidates[ci];
     int32_t c = l.firstChain;
     for (int32_t steps = 0; c >= 0 && steps <= chains.count; ++steps, c = NextChainOf(c)) {
         const RunChain& ch = chains[c];
         if (ch.fitCount <= 9) continue;
         RunComponent comp;
-        if (ComponentOf(BandFor(c), ch.firstRun, &comp, kLargeStructure) != 0) return false;
+        if (ComponentOf(graph, ch.firstRun, &comp, kLargeStructure) != 0) return false;
         const int32_t w = comp.maxScan - comp.minScan + 1;
         const int32_t h = comp.maxCoreEnd - comp.minCoreStart + 1;
         if (w > kLargeStructure || h > kLargeStructure) return false;

@@ -9,7 +9,7 @@ using zs::frameline::kHorizontal;
 using zs::frameline::LineFinder;
 
 // A horizontal finder run over the whole page; its chains, candidates and
-// bands stay for inspection.
+// the runs of its kept chains stay for inspection.
 struct Finder {
     zs::RasterImage image;
     LineFinder f;
@@ -84,12 +84,12 @@ TEST(RunChains, ThickSlantedLineIsMeasuredAcrossItself) {
     Finder fd(page);
     ASSERT_EQ(1, fd.f.chains.count);
     const zs::frameline::RunChain& c = fd.f.chains[0];
-    const zs::frameline::ScanBand& band = fd.f.bands[0];
+    // The band is the whole page, so no run reaches past it.
+    const zs::frameline::RunExtent* extents = fd.f.ExtentsOf(0);
+    ASSERT_NE(nullptr, extents);
     double runs = 0;
     int32_t n = 0;
-    for (int32_t r = band.nodes[c.firstRun].nextFirst, i = 1; i < c.runCount - 1;
-         ++i, r = band.nodes[r].nextFirst, ++n)
-        runs += band.nodes[r].coreEnd - band.nodes[r].coreStart + 1;
+    for (int32_t i = 1; i < c.runCount - 1; ++i, ++n) runs += extents[i].end - extents[i].start + 1;
     EXPECT_GT(runs / n, 12.4);
     EXPECT_NEAR(12.3, c.thickness, 0.4);
 }
