@@ -468,26 +468,26 @@ private:
     // Visited flags of the chain building.
     GrowArray<uint8_t> visited_{0, 0, 4096, 4096, nullptr};
 
-    // Buckets of the band's chains, by vFirst, by vLast and by length (from
-    // minScan), each list newest first.
-    GrowArray<int32_t> bucketFirst_{0, 0, 1024, 1024, nullptr};
-    GrowArray<int32_t> bucketLast_{0, 0, 1024, 1024, nullptr};
-    GrowArray<int32_t> bucketLength_{0, 0, 1024, 1024, nullptr};
+    // Buckets of the band's chains, by vFirst and by vLast (from minScan)
+    // and by length: bucket k holds chain[offset[k]] .. chain[offset[k + 1]
+    // - 1], newest first, beside the chain's centre at the keyed end, so
+    // that a search touches only the chains that lie near the line.
+    struct ChainBuckets {
+        GrowArray<int32_t> offset{0, 0, 1024, 1024, nullptr};
+        GrowArray<int32_t> chain{0, 0, 1024, 1024, nullptr};
+        GrowArray<int32_t> mid{0, 0, 1024, 1024, nullptr};
+        void Release() {
+            offset.RemoveAll();
+            chain.RemoveAll();
+            mid.RemoveAll();
+        }
+    };
+    ChainBuckets byFirst_, byLast_, byLength_;
     // The nearest bucket at or after (by vFirst) or at or before (by vLast)
     // each place that holds any chain, so that a search steps over empty
     // scan lines at once.
     GrowArray<int32_t> nextFirstBucket_{0, 0, 1024, 1024, nullptr};
     GrowArray<int32_t> prevLastBucket_{0, 0, 1024, 1024, nullptr};
-    // Per chain of the band: the next chain of its bucket, and the chain's
-    // centre at the end the bucket is keyed by, so that a search touches
-    // only the chains that lie near the line.
-    struct BucketLink {
-        int32_t next;
-        int32_t mid;
-    };
-    GrowArray<BucketLink> linkFirst_{0, 0, 1024, 1024, nullptr};
-    GrowArray<BucketLink> linkLast_{0, 0, 1024, 1024, nullptr};
-    GrowArray<int32_t> linkLength_{0, 0, 1024, 1024, nullptr};
 
     // The two fronts of the gap walk: runs of one scan line each.
     GrowArray<int32_t> frontA_{0, 0, 256, 256, nullptr};
@@ -505,6 +505,10 @@ private:
                          int32_t stopBeyond);
     int32_t StoreChain(int32_t firstRun, int32_t lastRun, int32_t runCount);
     int32_t FindCandidateOfList(int32_t chain) const;
+    template <typename Key, typename Mid>
+    bool BuildBuckets(ChainBuckets* buckets, int32_t keys, Key key, Mid mid);
+    double FreeJoinCost(const LineFit& fit, int32_t lStart, int32_t lEnd, int32_t chain,
+                        double bound) const;
     bool IsFree(int32_t chain) const {
         return chains[chain].prevChain == -1 && chains[chain].nextChain == -1;
     }

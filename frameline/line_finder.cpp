@@ -47,14 +47,11 @@ void LineFinder::ReleaseBandScratch() {
     ReleaseBand(&graph);
     scan_.Release();
     visited_.RemoveAll();
-    bucketFirst_.RemoveAll();
-    bucketLast_.RemoveAll();
-    bucketLength_.RemoveAll();
+    byFirst_.Release();
+    byLast_.Release();
+    byLength_.Release();
     nextFirstBucket_.RemoveAll();
     prevLastBucket_.RemoveAll();
-    linkFirst_.RemoveAll();
-    linkLast_.RemoveAll();
-    linkLength_.RemoveAll();
     frontA_.RemoveAll();
     frontB_.RemoveAll();
     chainRuns_.RemoveAll();

@@ -64,9 +64,13 @@ int32_t LinkBest(LineFinder& f, int32_t li, const BestThree& best, bool forward)
         // The cost is the gap plus the mean squared distance from the line.
         const double d = std::sqrt((best.cost[i] - gap) * 0.5);
         if (!(d < (ch.runCount < 20 ? std::max(3.0, t) : 1.5 * t))) continue;
+        const int32_t bridge = f.config.maxBridgeGap;
+        // A gap of up to three scan lines (below the bridge length) is
+        // bridged whatever covers it: without support it is short enough,
+        // with a run in it as good as covered, with two it is covered.
+        if (gap < 4 && gap < bridge) return f.Link(li, best.chain[i]);
         int32_t count = 0, widest = -1;
         f.GapSupport(li, best.chain[i], &count, &widest);
-        const int32_t bridge = f.config.maxBridgeGap;
         if (gap - count <= 1 || (count <= 1 && gap < bridge) ||
             (widest >= 0 && widest < 2.0 * t && gap - count < bridge) ||
             (widest >= 2.0 * t && gap < 4))
@@ -76,6 +80,30 @@ int32_t LinkBest(LineFinder& f, int32_t li, const BestThree& best, bool forward)
 }
 }  // namespace
 
+// The band's chains by key, each bucket's chains in consecutive places,
+// newest (highest index) first, with the chain's centre at the keyed end.
+template <typename Key, typename Mid>
+bool LineFinder::BuildBuckets(ChainBuckets* b, int32_t keys, Key key, Mid mid) {
+    const int32_t first = firstChainOfBand;
+    const int32_t n = chains.count - first;
+    if (b->offset.SetSize(keys + 1) < 0 || b->chain.SetSize(n) < 0 || b->mid.SetSize(n) < 0)
+        return false;
+    int32_t* at = b->offset.items;
+    std::fill(at, at + keys + 1, 0);
+    for (int32_t c = first; c < chains.count; ++c) ++at[key(chains[c]) + 1];
+    for (int32_t k = 0; k < keys; ++k) at[k + 1] += at[k];
+    // Filled from the newest chain down, each bucket from its first place;
+    // the places are then moved back to where the buckets start.
+    for (int32_t c = chains.count - 1; c >= first; --c) {
+        const int32_t e = at[key(chains[c])]++;
+        b->chain[e] = c;
+        b->mid[e] = mid(chains[c]);
+    }
+    for (int32_t k = keys; k > 0; --k) at[k] = at[k - 1];
+    at[0] = 0;
+    return true;
+}
+
 int32_t LineFinder::LinkBand() {
     zs::frameline::ScanBand& band = graph;
     firstCandidateOfBand_ = candidates.count;
@@ -83,36 +111,25 @@ int32_t LineFinder::LinkBand() {
     const int32_t n = chains.count - first;
     if (n <= 0) return -1;
     const int32_t sc = band.scanCount;
-    if (bucketFirst_.SetSize(sc + 1) < 0 || bucketLast_.SetSize(sc + 1) < 0 ||
-        bucketLength_.SetSize(sc + 1) < 0 || nextFirstBucket_.SetSize(sc + 1) < 0 ||
-        prevLastBucket_.SetSize(sc + 1) < 0 || linkFirst_.SetSize(n) < 0 ||
-        linkLast_.SetSize(n) < 0 || linkLength_.SetSize(n) < 0)
+    if (!BuildBuckets(&byFirst_, sc + 1, [&](const RunChain& ch) { return ch.vFirst - band.minScan; },
+                      [](const RunChain& ch) { return ch.midFirst; }) ||
+        !BuildBuckets(&byLast_, sc + 1, [&](const RunChain& ch) { return ch.vLast - band.minScan; },
+                      [](const RunChain& ch) { return ch.midLast; }) ||
+        !BuildBuckets(&byLength_, sc + 1, [](const RunChain& ch) { return ch.vLast - ch.vFirst + 1; },
+                      [](const RunChain&) { return 0; }) ||
+        nextFirstBucket_.SetSize(sc + 1) < 0 || prevLastBucket_.SetSize(sc + 1) < 0)
         return -1;
-    std::fill(bucketFirst_.begin(), bucketFirst_.end(), -1);
-    std::fill(bucketLast_.begin(), bucketLast_.end(), -1);
-    std::fill(bucketLength_.begin(), bucketLength_.end(), -1);
-    // Inserting in index order at the heads lists every bucket newest first.
-    for (int32_t c = first; c < chains.count; ++c) {
-        const RunChain& ch = chains[c];
-        const int32_t i = c - first;
-        const int32_t bf = ch.vFirst - band.minScan;
-        const int32_t bl = ch.vLast - band.minScan;
-        const int32_t len = ch.vLast - ch.vFirst + 1;
-        linkFirst_[i] = BucketLink{bucketFirst_[bf], ch.midFirst};
-        bucketFirst_[bf] = c;
-        linkLast_[i] = BucketLink{bucketLast_[bl], ch.midLast};
-        bucketLast_[bl] = c;
-        linkLength_[i] = bucketLength_[len];
-        bucketLength_[len] = c;
-    }
+    const int32_t* firstAt = byFirst_.offset.items;
+    const int32_t* lastAt = byLast_.offset.items;
     nextFirstBucket_[sc] = sc;
     for (int32_t b = sc - 1; b >= 0; --b)
-        nextFirstBucket_[b] = bucketFirst_[b] >= 0 ? b : nextFirstBucket_[b + 1];
+        nextFirstBucket_[b] = firstAt[b] < firstAt[b + 1] ? b : nextFirstBucket_[b + 1];
     for (int32_t b = 0; b < sc; ++b)
-        prevLastBucket_[b] = bucketLast_[b] >= 0 ? b : (b > 0 ? prevLastBucket_[b - 1] : -1);
+        prevLastBucket_[b] = lastAt[b] < lastAt[b + 1] ? b : (b > 0 ? prevLastBucket_[b - 1] : -1);
 
     for (int32_t len = sc; len >= 0; --len) {
-        for (int32_t c = bucketLength_[len]; c >= 0; c = linkLength_[c - first]) {
+        for (int32_t e = byLength_.offset[len]; e < byLength_.offset[len + 1]; ++e) {
+            const int32_t c = byLength_.chain[e];
             if (!IsFree(c) || chains[c].fitCount < chains[c].runCount / 2) continue;
             // Out of room for candidates: keep the ones made so far.
             if (!PushBack(candidates, CandidateFromChain(chains[c], c))) return -1;
@@ -140,26 +157,23 @@ int32_t LineFinder::LinkBand() {
     const bool firstBand = bandIndex == 0;
     const bool lastBand = bandIndex == bandCount - 1;
     const bool farFromEnd = runLast < areaEnd - kAreaEndMargin;
-    int32_t i = firstCandidateOfBand_;
-    while (i < candidates.count) {
+    int32_t kept = firstCandidateOfBand_;
+    for (int32_t i = firstCandidateOfBand_; i < candidates.count; ++i) {
         const RuleCandidate& c = candidates[i];
         const bool nearStart = !firstBand && c.midStart < runFirst + kEdgeMargin &&
                                c.midEnd < runFirst + kEdgeMargin;
         const bool nearEnd = !lastBand && farFromEnd && c.midStart > runLast - kEdgeMargin &&
                              c.midEnd > runLast - kEdgeMargin;
-        if (nearStart || nearEnd) {
-            for (int32_t k = i + 1; k < candidates.count; ++k) candidates[k - 1] = candidates[k];
-            --candidates.count;
-        } else {
-            ++i;
-        }
+        if (nearStart || nearEnd) continue;
+        if (kept != i) candidates[kept] = c;
+        ++kept;
     }
+    candidates.count = kept;
     return 0;
 }
 
 int32_t LineFinder::ExtendForward(int32_t li) {
     const zs::frameline::ScanBand& band = graph;
-    const int32_t first = firstChainOfBand;
     const RuleCandidate& l = candidates[li];
     const int32_t w = SearchWindow(l);
     const LineFit fit = FitOf(l);
@@ -170,12 +184,13 @@ int32_t LineFinder::ExtendForward(int32_t li) {
         if (s - band.minScan < band.scanCount) s = band.minScan + nextFirstBucket_[s - band.minScan];
         if (!(s < l.vEnd + w && s - band.minScan < band.scanCount && !(best.cost[2] < s - l.vEnd)))
             break;
-        const int32_t head = bucketFirst_[s - band.minScan];
         // Every chain of this bucket starts at s.
         const double at = fit.At(s);
-        for (int32_t c = head; c >= 0; c = linkFirst_[c - first].next) {
-            if (std::fabs(linkFirst_[c - first].mid - at) < kMaxMidOffset && IsFree(c))
-                best.Insert(JoinCost(li, c, best.cost[2]), c);
+        const int32_t b = s - band.minScan;
+        for (int32_t e = byFirst_.offset[b]; e < byFirst_.offset[b + 1]; ++e) {
+            const int32_t c = byFirst_.chain[e];
+            if (std::fabs(byFirst_.mid[e] - at) < kMaxMidOffset && IsFree(c))
+                best.Insert(FreeJoinCost(fit, l.vStart, l.vEnd, c, best.cost[2]), c);
         }
     }
     return LinkBest(*this, li, best, true);
@@ -183,7 +198,6 @@ int32_t LineFinder::ExtendForward(int32_t li) {
 
 int32_t LineFinder::ExtendBackward(int32_t li) {
     const zs::frameline::ScanBand& band = graph;
-    const int32_t first = firstChainOfBand;
     const RuleCandidate& l = candidates[li];
     const int32_t w = sizeAlongScan > 0 ? sizeAlongScan : SearchWindow(l);
     const LineFit fit = FitOf(l);
@@ -191,12 +205,13 @@ int32_t LineFinder::ExtendBackward(int32_t li) {
     for (int32_t s = l.vStart - 1;; --s) {
         if (s >= band.minScan) s = band.minScan + prevLastBucket_[s - band.minScan];
         if (!(s >= l.vStart - w && s >= band.minScan && !(best.cost[2] < l.vStart - s))) break;
-        const int32_t head = bucketLast_[s - band.minScan];
         // Every chain of this bucket ends at s.
         const double at = fit.At(s);
-        for (int32_t c = head; c >= 0; c = linkLast_[c - first].next) {
-            if (std::fabs(linkLast_[c - first].mid - at) < kMaxMidOffset && IsFree(c))
-                best.Insert(JoinCost(li, c, best.cost[2]), c);
+        const int32_t b = s - band.minScan;
+        for (int32_t e = byLast_.offset[b]; e < byLast_.offset[b + 1]; ++e) {
+            const int32_t c = byLast_.chain[e];
+            if (std::fabs(byLast_.mid[e] - at) < kMaxMidOffset && IsFree(c))
+                best.Insert(FreeJoinCost(fit, l.vStart, l.vEnd, c, best.cost[2]), c);
         }
     }
     return LinkBest(*this, li, best, false);
@@ -244,6 +259,49 @@ double LineFinder::JoinCost(int32_t li, int32_t c, double bound) {
         }
         if (ch == (before ? t.firstChain : t.lastChain)) break;
         ch = before ? chain.prevChain : chain.nextChain;
+    }
+    if (used == 0) return kNoCost;
+    return sum / used + gap;
+}
+
+// JoinCost of a free chain, for the searches: a cost at or above the
+// bound cannot be one of the three best, so such a cost may come back as
+// any value at or above the bound.  The search gives up on a chain as
+// soon as its squared distances alone, spread over all its runs that can
+// count, would lift the cost to the bound; with a margin far beyond the
+// rounding of the sums, the cost given up on is always at the bound.
+double LineFinder::FreeJoinCost(const LineFit& fit, int32_t lStart, int32_t lEnd, int32_t c,
+                                double bound) const {
+    const RunChain& chain = chains[c];
+    const int32_t n = chain.vLast - chain.vFirst + 1;
+    int32_t gap;
+    bool before;
+    if (chain.vLast < lStart) {
+        gap = lStart - chain.vLast - 1;
+        before = true;
+    } else if (chain.vFirst > lEnd) {
+        gap = chain.vFirst - lEnd - 1;
+        before = false;
+    } else {
+        return kNoCost;
+    }
+    // The end runs never count; a chain with none between them has no cost.
+    const int32_t usable = chain.runCount - 2;
+    if (usable <= 0) return kNoCost;
+    const double room = bound - gap;
+    if (!(room > 0.0)) return kNoCost;  // the gap alone reaches the bound
+    const double limit = bound * n;
+    const double hopeless = room * usable * (1.0 + 1e-12);
+    const int32_t* m = samples_.items + sampleStart_[c];
+    double sum = 0.0;
+    int32_t used = 0;
+    for (int32_t k = 0; k < chain.runCount; ++k) {
+        const int32_t i = before ? chain.runCount - 1 - k : k;
+        if (m[i] < 0) continue;
+        const double d = m[i] - fit.At(chain.vFirst + i);
+        sum += d * d;
+        ++used;
+        if (sum > limit || sum > hopeless) return kNoCost;
     }
     if (used == 0) return kNoCost;
     return sum / used + gap;
