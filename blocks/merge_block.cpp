@@ -15,11 +15,15 @@
 // that starts below P.  Instead of stepping through every block of P's row
 // band, the sweep asks a bucket grid for the blocks near P's current box;
 // blocks outside that neighbourhood would fail the pair test anyway, so the
-// merges come out exactly as those of a scan over every later block.  The
-// sweeps repeat while anything merges; since a pair test looks only at the
+// merges come out exactly as those of a scan over every later block.  When
+// P grows (on a halftone picture a dot cluster takes hundreds of dots one
+// by one) only the ground its box newly reaches is searched, and the
+// blocks found wait in index order, so a turn costs the cells of P's final
+// neighbourhood once rather than once per merge.  The sweeps repeat while anything merges; since a pair test looks only at the
 // two boxes, a sweep after the first needs to look only at the blocks that
 // grew in the sweep before and at the blocks just before them.
 #include <algorithm>
+#include <functional>
 
 #include "blocks/block_grid.h"
 #include "blocks/blocks.h"
@@ -70,81 +74,106 @@ struct PassState {
     GrowingCells grown;
     int32_t* stamp = nullptr;
     int32_t stampNow = 0;
-    ScopedArray<int32_t> near{64, 64};
+    ScopedArray<int32_t> near{64, 64};  // candidates of P's turn, a min-heap of indices
     ~PassState() { ZsFree(stamp); }
 };
 
-// The blocks after `after` registered near P's box (reach pixels around
-// it), in index order.  False when memory runs out.
-bool NearBlocks(PassState& s, const GrowArray<Block>& blocks, const Block& p, int32_t after, int32_t reach) {
-    s.near.count = 0;
-    ++s.stampNow;
+// The closed range of pixels within `reach` of a box.
+Rect Reach(const Rect& box, int32_t reach) {
+    return Rect{box.left - reach, box.top - reach, box.right + reach, box.bottom + reach};
+}
+
+// Pushes onto the candidate heap every block after `after` that is
+// registered in the cells over `strip` and whose box (as registered) meets
+// `window`, the closed range around P's box; each block once per turn.
+// False when memory runs out.
+bool Discover(PassState& s, const GrowArray<Block>& blocks, const Rect& window, const Rect& strip,
+              int32_t after) {
     bool ok = true;
-    const int32_t x0 = p.left - reach, x1 = p.right + reach, y0 = p.top - reach, y1 = p.bottom + reach;
-    s.grid.ForRange(x0, x1, y0, y1,
-                    [&](const GridItem& item) {
-                        const int32_t id = item.id;
-                        // Boxes (as registered) further than `reach` fail the pair test.
-                        if (id <= after || item.x > x1 || item.x1 < x0 || item.y0 > y1 || item.y1 < y0) return;
-                        if (s.stamp[id] == s.stampNow || blocks[id].kind <= KindTable) return;
-                        s.stamp[id] = s.stampNow;
-                        if (ok && s.near.Append(id) < 0) ok = false;
-                    });
-    s.grown.ForRange(x0, x1, y0, y1, [&](int32_t id, int32_t) {
-        if (id <= after || s.stamp[id] == s.stampNow || blocks[id].kind <= KindTable) return;
+    auto push = [&](int32_t id) {
         s.stamp[id] = s.stampNow;
         if (ok && s.near.Append(id) < 0) ok = false;
+        if (ok) std::push_heap(s.near.begin(), s.near.end(), std::greater<int32_t>());
+    };
+    s.grid.ForRange(strip.left, strip.right, strip.top, strip.bottom, [&](const GridItem& item) {
+        const int32_t id = item.id;
+        // Boxes (as registered) further than the reach fail the pair test.
+        if (id <= after || item.x > window.right || item.x1 < window.left || item.y0 > window.bottom ||
+            item.y1 < window.top)
+            return;
+        if (s.stamp[id] != s.stampNow && blocks[id].kind > KindTable) push(id);
     });
-    std::sort(s.near.begin(), s.near.end());
+    s.grown.ForRange(strip.left, strip.right, strip.top, strip.bottom, [&](int32_t id, int32_t) {
+        if (id > after && s.stamp[id] != s.stampNow && blocks[id].kind > KindTable) push(id);
+    });
+    return ok;
+}
+
+// After P's box grew from the range `was` to the range `now` around it,
+// looks for candidates in the part of `now` outside `was` only: a block
+// registered in `was` was found before.  False when memory runs out.
+bool DiscoverGrowth(PassState& s, const GrowArray<Block>& blocks, const Rect& was, const Rect& now,
+                    int32_t after) {
+    bool ok = true;
+    if (now.top < was.top) ok = Discover(s, blocks, now, Rect{now.left, now.top, now.right, was.top - 1}, after);
+    if (ok && now.bottom > was.bottom)
+        ok = Discover(s, blocks, now, Rect{now.left, was.bottom + 1, now.right, now.bottom}, after);
+    if (ok && now.left < was.left)
+        ok = Discover(s, blocks, now, Rect{now.left, was.top, was.left - 1, was.bottom}, after);
+    if (ok && now.right > was.right)
+        ok = Discover(s, blocks, now, Rect{was.right + 1, was.top, now.right, was.bottom}, after);
     return ok;
 }
 
 // P takes the blocks that pass the pair test, in index order, growing with
-// each.  False when memory runs out.
+// each.  The candidates are the blocks after P within reach of its box;
+// when the box grows, the blocks within reach of the new part join them,
+// and the scan goes on after the block just taken, as a scan over every
+// later block would.  False when memory runs out.
 template <typename Test>
 bool GrowBlock(PassState& s, GrowArray<Block>& blocks, int32_t p, int32_t reach, Test test,
                bool& merged, bool& refused) {
     Block& P = blocks[p];
-    int32_t after = p;
-    for (;;) {
-        if (!NearBlocks(s, blocks, P, after, reach)) return false;
-        bool grew = false;
-        for (int32_t q : s.near) {
-            Block& Q = blocks[q];
-            if (Q.kind <= KindTable) continue;
-            const Pair r = test(P, Q);
-            if (r == Pair::Stop) return true;
-            if (r == Pair::Skip) continue;
-            Block joined = P;
-            const Rect u = RectUnion(P, Q);
-            joined.left = u.left;
-            joined.top = u.top;
-            joined.right = u.right;
-            joined.bottom = u.bottom;
-            joined.pixelCount += Q.pixelCount;
-            ClassifyBlock(joined, true);
-            // A union that the classification rejects (a large sparse
-            // shape that is no table) would be dropped with every piece it
-            // took: on a page whose largest character size is inflated by
-            // a rule or frame piece, whole words glue into such a shape
-            // and their text would vanish.  The pieces stay apart instead,
-            // and P takes nothing more in this sweep, as after any merge
-            // that ends its growth.
-            if (joined.kind == KindRemoved) {
-                refused = true;
-                return true;
-            }
-            P = joined;
-            Q.kind = KindRemoved;
-            merged = true;
-            if (P.kind <= KindTable) return true;
-            // P has grown: look again around its new box, from Q on.
-            after = q;
-            grew = true;
-            break;
+    s.near.count = 0;
+    ++s.stampNow;
+    Rect window = Reach(P, reach);
+    if (!Discover(s, blocks, window, window, p)) return false;
+    while (s.near.count > 0) {
+        std::pop_heap(s.near.begin(), s.near.end(), std::greater<int32_t>());
+        const int32_t q = s.near[--s.near.count];
+        Block& Q = blocks[q];
+        if (Q.kind <= KindTable) continue;
+        const Pair r = test(P, Q);
+        if (r == Pair::Stop) return true;
+        if (r == Pair::Skip) continue;
+        Block joined = P;
+        const Rect u = RectUnion(P, Q);
+        joined.left = u.left;
+        joined.top = u.top;
+        joined.right = u.right;
+        joined.bottom = u.bottom;
+        joined.pixelCount += Q.pixelCount;
+        ClassifyBlock(joined, true);
+        // A union that the classification rejects (a large sparse shape
+        // that is no table) would be dropped with every piece it took: on
+        // a page whose largest character size is inflated by a rule or
+        // frame piece, whole words glue into such a shape and their text
+        // would vanish.  The pieces stay apart instead, and P takes nothing
+        // more in this sweep, as after any merge that ends its growth.
+        if (joined.kind == KindRemoved) {
+            refused = true;
+            return true;
         }
-        if (!grew) return true;
+        P = joined;
+        Q.kind = KindRemoved;
+        merged = true;
+        if (P.kind <= KindTable) return true;
+        // P has grown: the blocks near its new part join the candidates.
+        const Rect grownWindow = Reach(P, reach);
+        if (!DiscoverGrowth(s, blocks, window, grownWindow, q)) return false;
+        window = grownWindow;
     }
+    return true;
 }
 
 bool InitPass(PassState& s, const GrowArray<Block>& blocks) {

@@ -199,6 +199,36 @@ TEST_F(MergeBlockTest, RefusedUnionsInSparseSpeckleMatchAScanOfEveryLaterBlock) 
         }
 }
 
+TEST_F(MergeBlockTest, DotClustersGrowingOverHundredsOfMergesMatchAScanOfEveryLaterBlock) {
+    // A halftone screen: dots a pixel apart on a page whose largest
+    // character size is inflated, so one block takes hundreds of dots one
+    // by one and its neighbourhood keeps growing.
+    SetSizes(4, 20, 160, {20});
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int32_t> jitter(0, 1), gone(0, 7);
+        std::vector<Block> out;
+        for (int32_t y = 10; y < 700; y += 5)
+            for (int32_t x = 10; x < 700; x += 5) {
+                if (gone(rng) == 0) continue;
+                const int32_t w = 3 + jitter(rng), h = 3 + jitter(rng);
+                Block b = MakeBlock(x, y, x + w, y + h, KindRemoved, w * h);
+                ClassifyBlock(b, false);
+                out.push_back(b);
+            }
+        Restore(out);
+        const std::vector<Block> start = Snapshot();
+        ReferenceMergePass(false);
+        ReferenceMergePass(true);
+        const std::vector<Block> expected = Snapshot();
+        Restore(start);
+        ASSERT_TRUE(MergeTouching(Layout().blocks));
+        ASSERT_TRUE(MergeNearby(Layout().blocks));
+        ASSERT_TRUE(SameBlocks(expected, Snapshot())) << "seed " << seed;
+        EXPECT_LT(expected.size(), start.size() / 20);
+    }
+}
+
 TEST_F(MergeBlockTest, FailsCleanlyWhenMemoryRunsOut) {
     AddRandomPieces(7, 200);
     const std::vector<Block> start = Snapshot();
