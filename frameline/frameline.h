@@ -19,6 +19,7 @@
 // scan coordinate and mid the centre of a run along the run axis.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -471,7 +472,7 @@ private:
     // Buckets of the band's chains, by vFirst and by vLast (from minScan)
     // and by length: bucket k holds chain[offset[k]] .. chain[offset[k + 1]
     // - 1], newest first, beside the chain's centre at the keyed end, so
-    // that a search touches only the chains that lie near the line.
+    // that a search reads only the centres of the chains it passes.
     struct ChainBuckets {
         GrowArray<int32_t> offset{0, 0, 1024, 1024, nullptr};
         GrowArray<int32_t> chain{0, 0, 1024, 1024, nullptr};
@@ -507,6 +508,12 @@ private:
     int32_t FindCandidateOfList(int32_t chain) const;
     template <typename Key, typename Mid>
     bool BuildBuckets(ChainBuckets* buckets, int32_t keys, Key key, Mid mid);
+    // Calls offer(chain) for every chain of bucket k whose centre lies
+    // less than kMaxMidOffset from the line at scan coordinate s, newest
+    // first.
+    template <typename Offer>
+    void NearChains(const ChainBuckets& buckets, int32_t k, const LineFit& fit, double inverse,
+                    int32_t s, Offer offer);
     double FreeJoinCost(const LineFit& fit, int32_t lStart, int32_t lEnd, int32_t chain,
                         double bound) const;
     bool IsFree(int32_t chain) const {

@@ -104,6 +104,25 @@ bool LineFinder::BuildBuckets(ChainBuckets* b, int32_t keys, Key key, Mid mid) {
     return true;
 }
 
+// The line's position at s, worked out with the inverse of its divisor,
+// lies far closer than a pixel to the true one: a chain whose centre is
+// not within a pixel more than the offset of that position cannot be
+// near, and the true position, which decides for the others, is worked
+// out only when there is any such chain.
+template <typename Offer>
+void LineFinder::NearChains(const ChainBuckets& b, int32_t k, const LineFit& fit, double inverse,
+                            int32_t s, Offer offer) {
+    const int32_t begin = b.offset[k], end = b.offset[k + 1];
+    const double rough = fit.sloped ? (fit.p * s + fit.q) * inverse : fit.flat;
+    int32_t e = begin;
+    if (std::fabs(rough) < 1e12)
+        while (e < end && !(std::fabs(b.mid[e] - rough) < kMaxMidOffset + 1.0)) ++e;
+    if (e == end) return;
+    const double at = fit.At(s);
+    for (; e < end; ++e)
+        if (std::fabs(b.mid[e] - at) < kMaxMidOffset) offer(b.chain[e]);
+}
+
 int32_t LineFinder::LinkBand() {
     zs::frameline::ScanBand& band = graph;
     firstCandidateOfBand_ = candidates.count;
@@ -177,6 +196,7 @@ int32_t LineFinder::ExtendForward(int32_t li) {
     const RuleCandidate& l = candidates[li];
     const int32_t w = SearchWindow(l);
     const LineFit fit = FitOf(l);
+    const double inverse = fit.sloped ? 1.0 / fit.d : 0.0;
     BestThree best;
     // Every stop condition only gets stronger as s grows, so stepping
     // straight to the next bucket that holds a chain skips nothing.
@@ -185,13 +205,9 @@ int32_t LineFinder::ExtendForward(int32_t li) {
         if (!(s < l.vEnd + w && s - band.minScan < band.scanCount && !(best.cost[2] < s - l.vEnd)))
             break;
         // Every chain of this bucket starts at s.
-        const double at = fit.At(s);
-        const int32_t b = s - band.minScan;
-        for (int32_t e = byFirst_.offset[b]; e < byFirst_.offset[b + 1]; ++e) {
-            const int32_t c = byFirst_.chain[e];
-            if (std::fabs(byFirst_.mid[e] - at) < kMaxMidOffset && IsFree(c))
-                best.Insert(FreeJoinCost(fit, l.vStart, l.vEnd, c, best.cost[2]), c);
-        }
+        NearChains(byFirst_, s - band.minScan, fit, inverse, s, [&](int32_t c) {
+            if (IsFree(c)) best.Insert(FreeJoinCost(fit, l.vStart, l.vEnd, c, best.cost[2]), c);
+        });
     }
     return LinkBest(*this, li, best, true);
 }
@@ -201,18 +217,15 @@ int32_t LineFinder::ExtendBackward(int32_t li) {
     const RuleCandidate& l = candidates[li];
     const int32_t w = sizeAlongScan > 0 ? sizeAlongScan : SearchWindow(l);
     const LineFit fit = FitOf(l);
+    const double inverse = fit.sloped ? 1.0 / fit.d : 0.0;
     BestThree best;
     for (int32_t s = l.vStart - 1;; --s) {
         if (s >= band.minScan) s = band.minScan + prevLastBucket_[s - band.minScan];
         if (!(s >= l.vStart - w && s >= band.minScan && !(best.cost[2] < l.vStart - s))) break;
         // Every chain of this bucket ends at s.
-        const double at = fit.At(s);
-        const int32_t b = s - band.minScan;
-        for (int32_t e = byLast_.offset[b]; e < byLast_.offset[b + 1]; ++e) {
-            const int32_t c = byLast_.chain[e];
-            if (std::fabs(byLast_.mid[e] - at) < kMaxMidOffset && IsFree(c))
-                best.Insert(FreeJoinCost(fit, l.vStart, l.vEnd, c, best.cost[2]), c);
-        }
+        NearChains(byLast_, s - band.minScan, fit, inverse, s, [&](int32_t c) {
+            if (IsFree(c)) best.Insert(FreeJoinCost(fit, l.vStart, l.vEnd, c, best.cost[2]), c);
+        });
     }
     return LinkBest(*this, li, best, false);
 }
