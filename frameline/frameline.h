@@ -140,14 +140,18 @@ enum Direction : int32_t {
 // Run graph of a band (scan_band.cpp)
 // ---------------------------------------------------------------------------
 inline constexpr uint32_t kScanMask = 0x1fffffffu;     // scan coordinate bits
-inline constexpr uint32_t kExcludedMark = 0xc0000000u;  // run kept out of fits
 inline constexpr int32_t kNoMinScan = 0x1fffffff;
 inline constexpr int32_t kNodePoolStep = 5000;          // nodes added at a time
 inline constexpr int32_t kBandStep = 400;               // pixels between band starts
 inline constexpr int32_t kBandLength = 420;             // last pixel offset in a band
 
+// The runs of a scan line lie in consecutive places of the pool, sorted
+// by start, so the neighbour of a run in its scan line's list is the next
+// place, and the overlapping runs of a neighbouring scan line are the
+// count places from the first.  The runs kept out of fits are marked in
+// the chains' samples (see LineFinder), not here.
 struct RunNode {
-    uint32_t scan;      // scan coordinate (low 29 bits) and exclusion mark
+    uint32_t scan;      // scan coordinate (low 29 bits)
     int32_t start;      // first and last pixel along the run axis, after the
     int32_t end;        // extension across the band border
     int32_t coreStart;  // the run as found inside the band: every overlap
@@ -156,11 +160,8 @@ struct RunNode {
     int32_t prevFirst;
     int32_t nextCount;  // overlapping runs of the next scan line
     int32_t nextFirst;
-    int32_t next;       // neighbours in the scan line's list (sorted by start)
-    int32_t prev;
 
     int32_t Scan() const { return static_cast<int32_t>(scan & kScanMask); }
-    bool Excluded() const { return (scan & kExcludedMark) != 0; }
 };
 
 struct RunComponent {
@@ -207,10 +208,18 @@ struct BandScratch {
     GrowArray<uint64_t> words{0, 0, 0, 0, nullptr};  // the band's scan lines as bits
     GrowArray<BandRun> runs{0, 0, 0, 0, nullptr};    // the runs of one scan line
     GrowArray<uint8_t> bytes{0, 0, 0, 0, nullptr};
+    // After a word-level build, scan line k of the band as an MSB-first bit
+    // string from the band's first pixel along the run axis, lineWords
+    // words at lines + k * lineWords, bits past the band clear; null after
+    // the plain reading.  Valid until the next build.
+    const uint64_t* lines = nullptr;
+    int32_t lineWords = 0;
     void Release() {
         words.RemoveAll();
         runs.RemoveAll();
         bytes.RemoveAll();
+        lines = nullptr;
+        lineWords = 0;
     }
 };
 
@@ -233,12 +242,16 @@ struct BandArea {
     int32_t left, top, right, bottom;  // inclusive
 };
 
-// Appends one record, growing the array as Append does; false when out
-// of memory.  Chains, candidates and components are appended by the
-// thousand, one at a time.
+// Appends one record; false when out of memory.  Chains, candidates and
+// components are appended by the thousand, one at a time: a long list
+// grows by half, so that it is not copied over and over.
 template <typename T>
 inline bool PushBack(GrowArray<T>& a, const T& value) {
-    if (a.count == a.capacity && !a.Reserve(a.count + 1)) return false;
+    if (a.count == a.capacity) {
+        if (a.count == INT32_MAX) return false;
+        const int32_t more = std::max<int32_t>(1, std::min<int32_t>(a.count / 2, INT32_MAX - a.count));
+        if (!a.Reserve(a.count + more)) return false;
+    }
     a.items[a.count++] = value;
     return true;
 }
@@ -444,11 +457,10 @@ private:
     int32_t firstCandidateOfBand_ = 0;
     BandScratch scan_;
 
-    // The runs of the chain being fitted.
-    struct ChainRun {
-        int32_t node, v, s, e;
-    };
-    GrowArray<ChainRun> chainRuns_{0, 0, 1024, 1024, nullptr};
+    // The core starts and ends of the runs of the chain being fitted.
+    GrowArray<int32_t> chainRuns_{0, 0, 2048, 2048, nullptr};
+    // Whether the fit sums of the band's chains may be taken in integers.
+    bool exactSums_ = false;
     // The core centre of every run of every chain, in chain order, or -1
     // for a run kept out of fits.  The runs of a chain lie in consecutive
     // scan lines, so run i of chain c is at scan vFirst + i; a run's mark is
@@ -505,6 +517,8 @@ private:
     bool SearchComponent(const zs::frameline::ScanBand& band, int32_t run, RunComponent* result,
                          int32_t stopBeyond);
     int32_t StoreChain(int32_t firstRun, int32_t lastRun, int32_t runCount);
+    bool TooWavy(const LineFit& fit, const int32_t* samples, int32_t n, int32_t v0,
+                 int32_t k) const;
     int32_t FindCandidateOfList(int32_t chain) const;
     template <typename Key, typename Mid>
     bool BuildBuckets(ChainBuckets* buckets, int32_t keys, Key key, Mid mid);

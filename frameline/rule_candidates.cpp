@@ -157,7 +157,7 @@ int32_t NextFront(const RunNode* nodes, const int32_t* front, int32_t n, int32_t
         const RunNode& r = nodes[front[i]];
         int32_t o = dir > 0 ? r.nextFirst : r.prevFirst;
         const int32_t count = dir > 0 ? r.nextCount : r.prevCount;
-        for (int32_t k = 0; k < count && o >= 0; ++k, o = nodes[o].next) {
+        for (int32_t k = 0; k < count && o >= 0; ++k, ++o) {
             if (m > 0 && out[m - 1] == o) continue;
             if (m < capacity) out[m++] = o;
         }

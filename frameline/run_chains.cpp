@@ -8,6 +8,7 @@
 // centre line, a thickness and a straightness; runs much longer than the
 // line is thick are where something crosses or touches it, and are kept
 // out of the measures.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -34,125 +35,175 @@ int32_t LineFinder::StoreChain(int32_t firstRun, int32_t lastRun, int32_t runCou
 
 int32_t LineFinder::BuildRunChains() {
     zs::frameline::ScanBand& band = graph;
-    if (band.nodes.count > 0) {
-        if (visited_.SetSize(band.nodes.count) < 0) return -1;
-        std::memset(visited_.items, 0, static_cast<std::size_t>(band.nodes.count));
-    }
     const RunNode* nodes = band.nodes.items;
     const int32_t bandFirst = band.RunFirst(), bandLast = band.RunLast();
-    for (int32_t k = 0; k < band.scanCount; ++k) {
-        for (int32_t r = band.heads[k]; r >= 0; r = nodes[r].next) {
-            if (visited_[r] != 0) continue;
-            visited_[r] = 1;
-            int32_t last = r, count = 1;
-            while (nodes[last].nextCount == 1) {
-                const int32_t n = nodes[last].nextFirst;
-                const RunNode& rn = nodes[n];
-                if (rn.coreEnd - rn.coreStart >= kLongCrossingRun &&
-                    (rn.coreStart == bandFirst || rn.coreEnd == bandLast))
-                    break;
-                if (rn.prevCount != 1 || rn.prevFirst != last) break;
-                visited_[n] = 1;
-                last = n;
-                ++count;
-            }
-            if (config.dropShortChains != 0 &&
-                (count < 3 ||
-                 (count <= 4 && nodes[r].prevCount == 0 && nodes[last].nextCount == 0)))
-                continue;
-            if (StoreChain(r, last, count) != 0) return -1;
+    // A long stroke reaching the band's edge is no piece of a line.
+    auto crossing = [&](const RunNode& q) {
+        return q.coreEnd - q.coreStart >= kLongCrossingRun &&
+               (q.coreStart == bandFirst || q.coreEnd == bandLast);
+    };
+    // A chain goes on from run p to the one run q it overlaps in the next
+    // scan line when q overlaps only p and is no crossing stroke.
+    auto continues = [&](const RunNode& p) {
+        if (p.nextCount != 1) return false;
+        const RunNode& q = nodes[p.nextFirst];
+        return q.prevCount == 1 && !crossing(q);
+    };
+    // The pool holds the runs scan line by scan line, each line's in
+    // order, so walking it meets every chain at its first run: a run that
+    // continues the chain of a run before it belongs to that chain.
+    for (int32_t r = 0; r < band.nodes.count; ++r) {
+        const RunNode& run = nodes[r];
+        if (run.prevCount == 1 && !crossing(run) && nodes[run.prevFirst].nextCount == 1) continue;
+        int32_t last = r, count = 1;
+        while (continues(nodes[last])) {
+            last = nodes[last].nextFirst;
+            ++count;
         }
+        if (config.dropShortChains != 0 &&
+            (count < 3 || (count <= 4 && run.prevCount == 0 && nodes[last].nextCount == 0)))
+            continue;
+        if (StoreChain(r, last, count) != 0) return -1;
     }
+    // The integer sums of a fit are those of the doubles it is made of as
+    // long as no sum reaches 2^53, which no band of a real page comes near:
+    // v^2, v * s and v * e, over at most scanCount runs.
+    const int64_t lastScan = static_cast<int64_t>(band.firstScan) + band.scanCount - 1;
+    const int64_t largest = std::max<int64_t>(lastScan, bandLast);
+    exactSums_ = static_cast<double>(band.scanCount) * static_cast<double>(lastScan + 1) *
+                     static_cast<double>(largest + 1) < 9.0e15;
     for (int32_t c = firstChainOfBand; c < chains.count; ++c)
         if (FitChain(c) != 0) return -1;
     return 0;
 }
 
+namespace {
+// Sums of the fit over the runs used: doubles, in run order.
+struct FitTotals {
+    int32_t n = 0;
+    double sv = 0, svv = 0, ss = 0, se = 0, svs = 0, sve = 0, slen = 0;
+};
+
+// The interior runs not longer than limit, in doubles as they come.
+FitTotals SumsInDoubles(const int32_t* s, const int32_t* e, int32_t n, int32_t v0, double limit) {
+    FitTotals t;
+    for (int32_t i = 1; i < n - 1; ++i) {
+        const int32_t len = e[i] - s[i] + 1;
+        if (len > limit) continue;
+        const double v = v0 + i;
+        ++t.n;
+        t.sv += v;
+        t.svv += v * v;
+        t.ss += s[i];
+        t.se += e[i];
+        t.svs += v * s[i];
+        t.sve += v * e[i];
+        t.slen += len;
+    }
+    return t;
+}
+
+// The same sums in integers, exact where every term and partial sum is.
+FitTotals SumsInIntegers(const int32_t* s, const int32_t* e, int32_t n, int32_t v0, double limit) {
+    int32_t used = 0;
+    int64_t sv = 0, svv = 0, ss = 0, se = 0, svs = 0, sve = 0, slen = 0;
+    for (int32_t i = 1; i < n - 1; ++i) {
+        const int32_t len = e[i] - s[i] + 1;
+        if (len > limit) continue;
+        const int64_t v = static_cast<int64_t>(v0) + i;
+        ++used;
+        sv += v;
+        svv += v * v;
+        ss += s[i];
+        se += e[i];
+        svs += v * s[i];
+        sve += v * e[i];
+        slen += len;
+    }
+    FitTotals t;
+    t.n = used;
+    t.sv = static_cast<double>(sv);
+    t.svv = static_cast<double>(svv);
+    t.ss = static_cast<double>(ss);
+    t.se = static_cast<double>(se);
+    t.svs = static_cast<double>(svs);
+    t.sve = static_cast<double>(sve);
+    t.slen = static_cast<double>(slen);
+    return t;
+}
+}  // namespace
+
 int32_t LineFinder::FitChain(int32_t chainIndex) {
     RunChain& ch = chains[chainIndex];
-    RunNode* nodes = graph.nodes.items;  // the chain is one of the band's
+    const RunNode* nodes = graph.nodes.items;  // the chain is one of the band's
     const int32_t n = ch.runCount;
-    if (chainRuns_.SetSize(n) < 0) return -1;
-    ChainRun* runs = chainRuns_.items;
+    // The chain's samples (see samples_) and the runs erasing would clear:
+    // chains are fitted in index order, so those of chain c start where
+    // those of chain c - 1 end.
+    const int32_t at = samples_.count;
+    if (chainRuns_.SetSize(2 * n) < 0 || sampleStart_.SetSize(chainIndex + 1) < 0 ||
+        samples_.SetSize(at + n) < 0 || bandExtents_.SetSize(at + n) < 0)
+        return -1;
+    sampleStart_[chainIndex] = at;
+    int32_t* s = chainRuns_.items;  // core start and end of run i
+    int32_t* e = chainRuns_.items + n;
+    RunExtent* extents = bandExtents_.items + at;
 
     // Provisional thickness from the runs that can be line pieces at all.
-    double lenSum = 0.0;
+    int64_t lenSum = 0;
     int32_t lenCount = 0;
     for (int32_t i = 0, r = ch.firstRun; i < n; ++i, r = nodes[r].nextFirst) {
         const RunNode& run = nodes[r];
-        runs[i] = ChainRun{r, run.Scan(), run.coreStart, run.coreEnd};
+        s[i] = run.coreStart;
+        e[i] = run.coreEnd;
+        extents[i] = RunExtent{run.start, run.end};
         const int32_t len = run.coreEnd - run.coreStart + 1;
         if (len < config.maxThickness) {
             lenSum += len;
             ++lenCount;
         }
     }
-    const double t0 = lenCount > 0 ? lenSum / lenCount : kDefaultThickness;
+    const double t0 =
+        lenCount > 0 ? static_cast<double>(lenSum) / lenCount : kDefaultThickness;
 
-    // Fit the interior runs that are not much thicker than that.
-    int32_t fitN = 0;
-    double sv = 0, svv = 0, ss = 0, se = 0, svs = 0, sve = 0, slen = 0;
-    for (int32_t i = 1; i < n - 1; ++i) {
-        const ChainRun& run = runs[i];
-        const int32_t len = run.e - run.s + 1;
-        if (len > 2.0 * t0) continue;
-        const double v = run.v;
-        ++fitN;
-        sv += v;
-        svv += v * v;
-        ss += run.s;
-        se += run.e;
-        svs += v * run.s;
-        sve += v * run.e;
-        slen += len;
-    }
+    // Fit the interior runs that are not much thicker than that.  Runs of
+    // a chain lie in consecutive scan lines: run i at v0 + i.
+    const int32_t v0 = nodes[ch.firstRun].Scan();
+    const FitTotals sums = exactSums_ ? SumsInIntegers(s, e, n, v0, 2.0 * t0)
+                                      : SumsInDoubles(s, e, n, v0, 2.0 * t0);
+    const int32_t fitN = sums.n;
     ch.fitCount = fitN;
-    ch.sumV = sv;
-    ch.sumVV = svv;
-    ch.sumMid = (ss + se) * 0.5;
-    ch.sumVMid = (svs + sve) * 0.5;
-    ch.vFirst = runs[0].v;
-    ch.vLast = runs[n - 1].v;
+    ch.sumV = sums.sv;
+    ch.sumVV = sums.svv;
+    ch.sumMid = (sums.ss + sums.se) * 0.5;
+    ch.sumVMid = (sums.svs + sums.sve) * 0.5;
+    ch.vFirst = v0;
+    ch.vLast = v0 + n - 1;
     const LineFit fit = FitOf(ch);
     ch.midFirst = TruncToInt(fit.At(ch.vFirst));
     ch.midLast = TruncToInt(fit.At(ch.vLast));
-    const double t1 = fitN > 0 ? slen / fitN : t0;
+    const double t1 = fitN > 0 ? sums.slen / fitN : t0;
 
-    // The chain's ends are where it meets something; keep them out.  The
-    // samples of the chain (see samples_) are written as the marks are
-    // set: chains are fitted in index order, so those of chain c start
-    // where those of chain c - 1 end.
-    nodes[ch.firstRun].scan |= kExcludedMark;
-    nodes[ch.lastRun].scan |= kExcludedMark;
-    const int32_t at = samples_.count;
-    if (sampleStart_.SetSize(chainIndex + 1) < 0 || samples_.SetSize(at + n) < 0 ||
-        bandExtents_.SetSize(at + n) < 0)
-        return -1;
-    sampleStart_[chainIndex] = at;
+    // The chain's ends are where it meets something; they stay out.
     int32_t* samples = samples_.items + at;
     samples[0] = -1;
     samples[n - 1] = -1;
-    RunExtent* extents = bandExtents_.items + at;
-    for (int32_t i = 0; i < n; ++i)
-        extents[i] = RunExtent{nodes[runs[i].node].start, nodes[runs[i].node].end};
 
     // Straightness measured on axes turned by 45 degrees, so that it stays
     // defined for a line running exactly along the scan axis.
     const double mu = fitN > 0 ? (ch.sumMid + ch.sumV) / fitN : 0.0;
     const double mw = fitN > 0 ? (ch.sumMid - ch.sumV) / fitN : 0.0;
     int32_t k = 0;
-    double saa = 0, sbb = 0, sab = 0, slen2 = 0, deviation = 0;
+    double saa = 0, sbb = 0, sab = 0, slen2 = 0;
     for (int32_t i = 1; i < n - 1; ++i) {
-        const ChainRun& run = runs[i];
-        const int32_t len = run.e - run.s + 1;
+        const int32_t len = e[i] - s[i] + 1;
         if (len > 1.5 * t1) {
-            nodes[run.node].scan |= kExcludedMark;  // something crosses or touches the line here
-            samples[i] = -1;
+            samples[i] = -1;  // something crosses or touches the line here
             continue;
         }
         ++k;
-        const int32_t v = run.v;
-        const int32_t m = (run.s + run.e) / 2;
+        const int32_t v = v0 + i;
+        const int32_t m = (s[i] + e[i]) / 2;
         samples[i] = m;
         const double a = (m + v) - mu;
         const double b = (m - v) - mw;
@@ -160,9 +211,8 @@ int32_t LineFinder::FitChain(int32_t chainIndex) {
         sbb += b * b;
         sab += a * b;
         slen2 += len;
-        if (n < 50) deviation += std::fabs(m - fit.At(v));
     }
-    if (1.5 * k < deviation) {
+    if (n < 50 && TooWavy(fit, samples, n, v0, k)) {
         ch.prevChain = -2;  // too wavy for a piece of ruling line
         ch.nextChain = -2;
     }
@@ -174,6 +224,33 @@ int32_t LineFinder::FitChain(int32_t chainIndex) {
     if (n > 8 && ch.thickness >= kThickLine)
         ch.thickness *= std::cos(SegmentAngle(ch.vFirst, ch.midFirst, ch.vLast, ch.midLast));
     return 0;
+}
+
+// A chain is too wavy when its centres stray from its line by more than
+// 1.5 pixels a run on average.  The sum of the distances is first taken
+// with the line's positions worked out by the inverse of its divisor,
+// which differ from the true ones by a few units in the last place; only
+// a sum that close to the limit is worked out again with the true ones.
+bool LineFinder::TooWavy(const LineFit& fit, const int32_t* samples, int32_t n, int32_t v0,
+                         int32_t k) const {
+    const double limit = 1.5 * k;
+    if (fit.sloped) {
+        const double inverse = 1.0 / fit.d;
+        double rough = 0.0, largest = 0.0;
+        for (int32_t i = 1; i < n - 1; ++i) {
+            if (samples[i] < 0) continue;
+            const double p = (fit.p * (v0 + i) + fit.q) * inverse;
+            rough += std::fabs(samples[i] - p);
+            largest = std::max(largest, std::fabs(p));
+        }
+        const double margin = 1e-9 * (1.0 + rough + n * (largest + 1.0));
+        if (rough > limit + margin) return true;
+        if (rough < limit - margin) return false;
+    }
+    double deviation = 0.0;
+    for (int32_t i = 1; i < n - 1; ++i)
+        if (samples[i] >= 0) deviation += std::fabs(samples[i] - fit.At(v0 + i));
+    return limit < deviation;
 }
 
 }  // namespace zs::frameline

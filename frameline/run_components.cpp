@@ -74,7 +74,7 @@ void WalkFrom(const RunNode* nodes, int32_t seed, int32_t* stack, Mark mark, int
         for (int32_t side = 0; side < 2; ++side) {
             int32_t o = side == 0 ? r.prevFirst : r.nextFirst;
             const int32_t count = side == 0 ? r.prevCount : r.nextCount;
-            for (int32_t i = 0; i < count && o >= 0; ++i, o = nodes[o].next) {
+            for (int32_t i = 0; i < count && o >= 0; ++i, ++o) {
                 if (!mark(o)) continue;
                 stack[top++] = o;
                 const RunNode& q = nodes[o];

@@ -13,6 +13,7 @@
 // the band, built from 8 x 8 bit blocks, so that a column's pixels lie in
 // consecutive words as well.  The plain reading walks every pixel and is
 // kept to check that both find the same runs.
+#include <algorithm>
 #include <cstring>
 
 #include "frameline/frameline.h"
@@ -109,18 +110,6 @@ int32_t WordRuns(const uint64_t* w, int32_t nbits, int32_t base, BandRun* out) {
         }
     }
     return starts;
-}
-
-// Number of runs in an MSB-first bit string: the set bits whose left
-// neighbour is clear.
-int32_t CountRuns(const uint64_t* w, int32_t words) {
-    int32_t n = 0;
-    uint64_t carry = 0;
-    for (int32_t k = 0; k < words; ++k) {
-        n += Popcount64(w[k] & ~((w[k] >> 1) | (carry << 63)));
-        carry = w[k] & 1u;
-    }
-    return n;
 }
 
 // Transposes one 8 x 8 bit block: byte i (from the top) is row i with its
@@ -317,9 +306,13 @@ bool StoreRuns(const RasterImage& image, ScanBand* band, int32_t e, const BandRu
     if (e < band->minScan) band->minScan = e;
     const int32_t first = band->nodes.count;
     if (first + n > band->nodes.capacity) {
-        int32_t want = band->nodes.capacity;
-        while (want < first + n) want += kNodePoolStep;
-        if (!band->nodes.Reserve(want)) return false;
+        // The pool grows by half (in whole steps), so that a band of many
+        // runs is not copied over and over; its storage serves later bands.
+        const int64_t half = band->nodes.capacity / 2;
+        int64_t want = band->nodes.capacity + std::max<int64_t>(kNodePoolStep, half);
+        want = (want + kNodePoolStep - 1) / kNodePoolStep * kNodePoolStep;
+        if (want < static_cast<int64_t>(first) + n) want = static_cast<int64_t>(first) + n;
+        if (want > INT32_MAX || !band->nodes.Reserve(static_cast<int32_t>(want))) return false;
     }
     band->nodes.count = first + n;
     const int32_t bandFirst = band->RunFirst(), bandLast = band->RunLast();
@@ -330,8 +323,6 @@ bool StoreRuns(const RasterImage& image, ScanBand* band, int32_t e, const BandRu
         r.end = r.coreEnd = runs[i].end;
         r.prevCount = r.nextCount = 0;
         r.prevFirst = r.nextFirst = -1;
-        r.next = i + 1 < n ? first + i + 1 : -1;
-        r.prev = i > 0 ? first + i - 1 : -1;
     }
     // Only the first and the last run can touch the band's border.
     ExtendAcrossBorder(image, band->direction, e, bandFirst, bandLast, &band->nodes[first]);
@@ -339,10 +330,9 @@ bool StoreRuns(const RasterImage& image, ScanBand* band, int32_t e, const BandRu
         ExtendAcrossBorder(image, band->direction, e, bandFirst, bandLast,
                            &band->nodes[first + n - 1]);
     band->heads[k] = first;
-    // Links with the previous scan line, then with the next one (which in
-    // the scanning order is not stored yet).
+    // Links with the previous scan line; the next one, in the scanning
+    // order, is not stored yet and links with this one when it is.
     LinkNeighbours(band, k - 1, k);
-    LinkNeighbours(band, k, k + 1);
     return true;
 }
 
@@ -413,17 +403,10 @@ int32_t BuildBandGraph(const RasterImage& image, int32_t direction, int32_t left
         bits = BandBits(image, *band, wpc, work);
         if (bits == nullptr) status = -1;
     }
-    // The pool grows 5000 nodes at a time; when the runs are counted
-    // first it is given its final size at once.
-    int64_t expected = 0;
-    if (bits != nullptr)
-        for (int32_t k = 0; k < band->scanCount; ++k)
-            expected += CountRuns(bits + static_cast<int64_t>(k) * wpc, wpc);
-    int64_t pool = kNodePoolStep;
-    while (pool < expected) pool += kNodePoolStep;
-    if (status == 0 && pool > band->nodes.capacity &&
-        (pool > INT32_MAX || !band->nodes.Reserve(static_cast<int32_t>(pool))))
+    if (status == 0 && band->nodes.capacity == 0 && !band->nodes.Reserve(kNodePoolStep))
         status = -1;
+    work->lines = bits;
+    work->lineWords = bits != nullptr ? wpc : 0;
     BandRun* runs = work->runs.items;
     for (int32_t k = 0; status == 0 && k < band->scanCount; ++k) {
         const int32_t e = band->firstScan + k;
