@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include "core/core.h"
+#include "skew/window_estimate.h"
 #include "skew/skew.h"
 #include "zefseg32.h"
 
@@ -46,6 +47,11 @@ int CompareSamples(const void* a, const void* b) {
 }  // namespace
 
 double DetectSkewBilevel(int32_t width, int32_t height, const uint8_t* const* rows) {
+    // Every window fits the first one's size; without the memory for its
+    // copies no window could be read, and no sample taken.
+    WindowCopies work;
+    if (!work.Reserve(std::min(width, kWindowSide), std::min(height, kWindowSide))) return 0.0;
+
     WindowsRand rng(0);
     int32_t samples[kWantedSamples];
     int32_t count = 0, zeros = 0;
@@ -59,9 +65,8 @@ double DetectSkewBilevel(int32_t width, int32_t height, const uint8_t* const* ro
         w.bottom = std::min(w.top + kWindowSide, height);
 
         int32_t out = 0;
-        int32_t r = EstimateWindowSkew(rows, true, true, w, &out);
-        if (r == 29) r = EstimateWindowSkew(rows, false, false, w, &out);
-        if (r != 0) continue;  // too empty, undecided, or no memory for the window
+        if (EstimateSampledWindow(rows, w, work, &out) != 0)
+            continue;  // too empty, undecided, or no memory for the window
         if (out == 0) {
             ++zeros;
         } else {

@@ -52,6 +52,14 @@ int32_t ShearedRowProfile(const uint8_t* const* rows, const Rect& window, int32_
 int32_t ShearedColumnProfile(const uint8_t* const* rows, const Rect& window, int32_t a,
                              int32_t* profile);
 
+// BlankInside of entries first .. first + count - 1 of the sheared row
+// (horizontal) or column profile of `window` for shift a, counted the way
+// the detector counts it.  The entries must be ones the shear reaches
+// (s[0] <= first, first + count - 1 <= n - |a| - 1 + s[0], n the height or
+// width).  -1 when the working copies cannot be allocated.
+int32_t ShearedBlankCount(const uint8_t* const* rows, const Rect& window, bool horizontal,
+                          int32_t a, int32_t first, int32_t count);
+
 // The shear, in pixels over the window's width, that best aligns the text
 // lines of `window` with its rows (horizontal) or the text columns with its
 // columns (vertical; converted to the drift over the width).  Returns 0 with

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -121,6 +122,53 @@ TEST_P(FastPaths, EveryStaircaseCountsLikeThePixels) {
             ASSERT_EQ(zs::ShearedRowProfile(tight.crows(), win, a, fast.data()), 0);
             skewref::ShearedRowProfile(tight.crows(), win, a, plain.data());
             ASSERT_EQ(fast, plain) << "width " << w << " shift " << a;
+        }
+    }
+}
+
+TEST_P(FastPaths, BlankCountsOfEveryShearMatchThePixelReading) {
+    // Every trial shift, rows and columns, over the judged entries and over
+    // every entry a shear reaches, on windows of many widths and heights
+    // (steep staircases, runs longer than 255 columns, sides around 32).
+    std::mt19937 rng(17);
+    uint32_t seed = 40;
+    const Shape pages[] = {{457, 431}, {300, 420}, {999, 777}};
+    for (const Shape& s : pages) {
+        for (int32_t rep = 0; rep < 3; ++rep) {
+            zstest::Page page = RandomPage(s, ++seed);
+            // Solid rows: more ink in one run than a byte holds.
+            if (rep == 2) page.FillRect({0, s.height / 3, s.width, s.height / 3 + 45});
+            const TightPage tight(page);
+            for (int32_t t = 0; t < (kEveryCase ? 8 : 2); ++t) {
+                zs::Rect w = RandomWindow(rng, s.width, s.height);
+                if (t == 0)
+                    w = zs::Rect{std::max(0, s.width - 400), std::max(0, s.height - 400), s.width,
+                                 s.height};
+                if (t == 1) w = zs::Rect{3, 5, 3 + 20, 5 + 97};
+                for (int32_t col = 0; col < 2; ++col) {
+                    const int32_t n = col ? w.Width() : w.Height();
+                    for (int32_t a = -29; a <= 29; ++a) {
+                        const int32_t m = std::abs(a);
+                        if (m >= n) continue;
+                        std::vector<int32_t> plain(static_cast<size_t>(n), 0);
+                        if (col)
+                            skewref::ShearedColumnProfile(tight.crows(), w, a, plain.data());
+                        else
+                            skewref::ShearedRowProfile(tight.crows(), w, a, plain.data());
+                        const int32_t s0 = a > 0 ? 0 : m;
+                        // The judged entries, then all the shear reaches.
+                        const int32_t ranges[2][2] = {{30, n - 60}, {s0, n - m}};
+                        for (const auto& r : ranges) {
+                            if (r[1] <= 0 || r[0] < s0) continue;
+                            EXPECT_EQ(zs::ShearedBlankCount(tight.crows(), w, !col, a, r[0], r[1]),
+                                      skewref::BlankInside(plain.data() + r[0], r[1]))
+                                << "window [" << w.left << "," << w.top << "," << w.right << ","
+                                << w.bottom << ") shift " << a << (col ? " columns" : " rows")
+                                << " from " << r[0];
+                        }
+                    }
+                }
+            }
         }
     }
 }
