@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "paragraphs/paragraph_index.h"
 #include "paragraphs/paragraphs.h"
 #include "textcheck/textcheck.h"
 
@@ -50,6 +51,7 @@ void ReleaseScratch() {
         gScratch.buffer[s] = nullptr;
         gScratch.capacity[s] = 0;
     }
+    ParaIndex().Release();
 }
 
 int32_t* BoxRowProfile(const Rect& box, int32_t slot) {

@@ -113,7 +113,8 @@ bool ColumnsAgree(const Rect& a, const Rect& b, int32_t side);
 
 // Scratch profile buffers shared by the steps, grown on demand and kept
 // for the whole MergePara call so that the passes do not allocate in their
-// inner loops.  Null when memory runs out.
+// inner loops.  Null when memory runs out.  ReleaseScratch also releases
+// the grid over the paragraph boxes (paragraph_index.h).
 int32_t* ScratchBuffer(int32_t slot, int32_t entries);
 inline constexpr int32_t kScratchSlots = 3;
 void ReleaseScratch();

@@ -1,0 +1,164 @@
+// The paragraph passes look only at the paragraphs near a box (through the
+// grid over the boxes); on random pages they must leave exactly what their
+// plain forms, which look at every pair, leave: the same paragraphs in the
+// same order, the same loose marks.  Also when the grid cannot be had (a
+// box without area, memory running out in the middle of a pass).
+#include <functional>
+#include <random>
+
+#include "para_fixture.h"
+#include "paragraphs/paragraph_index.h"
+#include "plain_passes.h"
+#include "random_paragraphs.h"
+
+using namespace zs;
+using zstest::ParagraphState;
+using zstest::RandomStyle;
+
+namespace {
+
+struct Pass {
+    const char* name;
+    std::function<bool()> library;  // false: the pass failed (memory)
+    std::function<void()> plain;
+    // The line measurements behind some tests take memory of their own, so
+    // that running out of memory may change the result of the pass.
+    bool measuresLines;
+};
+
+const std::vector<Pass>& Passes() {
+    static const std::vector<Pass> passes = {
+        {"MergeParagraphs", [] { return MergeParagraphs(); }, [] { plain::merging::MergeParagraphs(); }, true},
+        {"JoinSmallParagraphs", [] { JoinSmallParagraphs(); return true; },
+         [] { plain::small::JoinSmallParagraphs(); }, false},
+        {"AbsorbLooseRegions", [] { AbsorbLooseRegions(); return true; },
+         [] { plain::loose::AbsorbLooseRegions(); }, false},
+    };
+    return passes;
+}
+
+class IndexedPassesTest : public zstest::ParaTest {
+protected:
+    // Runs the plain form and the library's form of a pass from the same
+    // start; returns the first difference.
+    std::string Compare(const Pass& pass) {
+        const ParagraphState start = zstest::SaveState();
+        pass.plain();
+        const ParagraphState expected = zstest::SaveState();
+        zstest::RestoreState(start);
+        if (!pass.library()) return "the pass failed";
+        return zstest::Difference(expected, zstest::SaveState());
+    }
+    // The profile buffers at their full size, so that only the grid can
+    // run out of memory.
+    static void HoldScratch() {
+        for (int32_t s = 0; s < kScratchSlots; ++s) ScratchBuffer(s, std::max(kWidth, kHeight));
+    }
+};
+
+std::string Slots(const NearestSlots& n) {
+    std::string s;
+    for (int32_t k = 0; k < 4; ++k) s += std::to_string(n.index[k]) + "/" + std::to_string(n.gap[k]) + " ";
+    return s;
+}
+
+TEST_F(IndexedPassesTest, GridAnswersAsAScanOfEveryParagraph) {
+    // Nearest paragraphs on each side (however far), overlaps and boxes
+    // that cut into others, while boxes grow and paragraphs are removed.
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int32_t> pos(-50, 1250), size(1, 300), pick(0, 999);
+    for (RandomStyle style : zstest::kRandomStyles)
+        for (uint32_t seed = 1; seed <= 10; ++seed) {
+            zstest::MakeRandomParagraphs(page, seed, style);
+            ASSERT_TRUE(ParaIndex().Build());
+            for (int32_t round = 0; round < 300; ++round) {
+                const int32_t n = Paras().count;
+                const int32_t self = pick(rng) % (n + 1) - 1;  // -1: a free box
+                Rect box{pos(rng), pos(rng), 0, 0};
+                box.right = box.left + size(rng) / (1 + pick(rng) % 8);
+                box.bottom = box.top + size(rng) / (1 + pick(rng) % 8);
+                if (self >= 0) box = Paras()[self].box;
+                for (bool textOnly : {false, true})
+                    ASSERT_EQ(Slots(IndexFindNearest(box, self, textOnly)),
+                              Slots(FindNearestParagraphs(box, self, textOnly)))
+                        << zstest::StyleName(style) << " seed " << seed << " round " << round;
+                const int32_t other = pick(rng) % (n + 1) - 1;
+                ASSERT_EQ(IndexOverlapsOther(box, self, other), OverlapsOther(box, self, other));
+                ASSERT_EQ(IndexProtrudesInto(box, self, other), ProtrudesInto(box, self, other));
+                // The page changes as the passes change it.
+                if (n > 0 && pick(rng) < 300) {
+                    const int32_t g = pick(rng) % n;
+                    const Rect before = Paras()[g].box;
+                    Paras()[g].box = RectUnion(before, Rect{before.left - pick(rng) % 90, before.top - pick(rng) % 40,
+                                                            before.right + pick(rng) % 90, before.bottom + pick(rng) % 40});
+                    ParaIndex().Grew(g, before);
+                }
+                if (n > 0 && pick(rng) < 100) Paras()[pick(rng) % n].kind = ParaRemoved;
+            }
+        }
+}
+
+TEST_F(IndexedPassesTest, PassesLeaveWhatTheirPlainFormsLeaveOnRandomPages) {
+    for (const Pass& pass : Passes())
+        for (RandomStyle style : zstest::kRandomStyles)
+            for (uint32_t seed = 1; seed <= 25; ++seed) {
+                zstest::MakeRandomParagraphs(page, seed, style);
+                const std::string d = Compare(pass);
+                ASSERT_EQ(d, "") << pass.name << " on a " << zstest::StyleName(style) << " page, seed " << seed;
+            }
+}
+
+TEST_F(IndexedPassesTest, PassesMakeChangesOnTheRandomPages) {
+    // The comparison above means something only if the passes do work.
+    for (const Pass& pass : Passes()) {
+        int32_t changedPages = 0;
+        for (RandomStyle style : zstest::kRandomStyles)
+            for (uint32_t seed = 1; seed <= 25; ++seed) {
+                zstest::MakeRandomParagraphs(page, seed, style);
+                const ParagraphState start = zstest::SaveState();
+                pass.library();
+                changedPages += zstest::Difference(start, zstest::SaveState()).empty() ? 0 : 1;
+            }
+        EXPECT_GT(changedPages, 50) << pass.name;
+    }
+}
+
+TEST_F(IndexedPassesTest, ABoxWithoutAreaLeavesEveryPassToThePlainScan) {
+    for (const Pass& pass : Passes())
+        for (uint32_t seed = 1; seed <= 8; ++seed) {
+            zstest::MakeRandomParagraphs(page, seed, RandomStyle::Text);
+            Paras().Append(Paragraph{Rect{600, 500, 600, 540}, ParaRemoved, 0, 0, 1});
+            EXPECT_FALSE(ParaIndex().Build());
+            ASSERT_EQ(Compare(pass), "") << pass.name << " seed " << seed;
+        }
+}
+
+TEST_F(IndexedPassesTest, MemoryRunningOutInAPassChangesNoResult) {
+    for (const Pass& pass : Passes()) {
+        if (pass.measuresLines) continue;
+        for (uint32_t seed = 1; seed <= 3; ++seed) {
+            zstest::MakeRandomParagraphs(page, seed, seed == 3 ? RandomStyle::Grid : RandomStyle::Text);
+            const ParagraphState start = zstest::SaveState();
+            pass.plain();
+            const ParagraphState expected = zstest::SaveState();
+            bool completed = false;
+            for (long allowed = 0; allowed < 200 && !completed; ++allowed) {
+                zstest::RestoreState(start);
+                ReleaseScratch();
+                HoldScratch();
+                AllocHookArm(allowed);
+                const bool ran = pass.library();
+                completed = AllocHook().failuresInjected == 0;
+                AllocHookReset();
+                // A pass may fail for want of its own working storage; it
+                // then reports it.  Once it runs, its result is whole.
+                if (!ran) continue;
+                ASSERT_EQ(zstest::Difference(expected, zstest::SaveState()), "")
+                    << pass.name << " seed " << seed << " allowed " << allowed;
+            }
+            EXPECT_TRUE(completed) << pass.name;
+        }
+    }
+}
+
+}  // namespace
