@@ -21,6 +21,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define ZS_SKEW_SSE2_COPY 1
+#if defined(__GNUC__) || defined(__clang__)
+#include <immintrin.h>  // the 32-byte look at blank rows, chosen at run time
+#endif
 #endif
 
 #include "core/memory.h"
@@ -254,6 +257,15 @@ RowWords WordsOfRow(const Rect& w) {
     return r;
 }
 
+// Ink of one row of the window (r points at the window's first byte).
+template <typename Pop>
+ZS_SKEW_INLINE int32_t RowInk(const uint8_t* r, const RowWords& words) {
+    int32_t ink = Pop::Count(LoadWord(r) & words.firstMask) +
+                  Pop::Count(LoadWord(r + words.lastOffset) & words.lastMask);
+    for (int32_t i = 1; i <= words.middle; ++i) ink += Pop::Count(LoadWord(r + 8 * i));
+    return ink;
+}
+
 template <typename Pop>
 ZS_SKEW_INLINE bool InkAtLeastT(const uint8_t* const* rows, const Rect& w, int64_t needed) {
     const RowWords words = WordsOfRow(w);
@@ -265,9 +277,7 @@ ZS_SKEW_INLINE bool InkAtLeastT(const uint8_t* const* rows, const Rect& w, int64
         const uint8_t* r = rows[y] + q0;
         int32_t ink = 0;
         if (words.wordwise) {
-            ink = Pop::Count(LoadWord(r) & words.firstMask) +
-                  Pop::Count(LoadWord(r + words.lastOffset) & words.lastMask);
-            for (int32_t i = 1; i <= words.middle; ++i) ink += Pop::Count(LoadWord(r + 8 * i));
+            ink = RowInk<Pop>(r, words);
         } else if (q0 == q1) {
             ink = Pop::Count(r[0] & firstMask & lastMask);
         } else {
@@ -296,6 +306,50 @@ __attribute__((target("popcnt"))) bool InkAtLeastNative(const uint8_t* const* ro
                                                         const Rect& w, int64_t needed) {
     return InkAtLeastT<BuiltinCount>(rows, w, needed);
 }
+
+#if defined(__SSE2__)
+#define ZS_SKEW_INK_AVX2 1
+// Windows of 33 to 64 bytes a row: eight rows at a time are first looked
+// at as two 32-byte loads each (the second ending at the window's last
+// byte, masked to what the first did not take), and only rows of eight
+// that hold some ink are counted.  A sampled window of a blank stretch of
+// the page costs a few instructions a row.
+__attribute__((target("avx2,popcnt"))) bool InkAtLeastAvx2(const uint8_t* const* rows,
+                                                           const Rect& w, int64_t needed) {
+    const RowWords words = WordsOfRow(w);
+    const int32_t q0 = w.left >> 3, bytes = ((w.right - 1) >> 3) - q0 + 1;
+    uint8_t m[64];
+    for (int32_t j = 0; j < 32; ++j) {
+        m[j] = 0xFF;
+        m[32 + j] = bytes - 32 + j >= 32 ? 0xFF : 0;
+    }
+    m[0] = static_cast<uint8_t>(0xFF >> (w.left & 7));
+    m[63] &= static_cast<uint8_t>(0xFF << (7 - ((w.right - 1) & 7)));
+    const __m256i head = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m));
+    const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m + 32));
+    int64_t n = 0;
+    for (int32_t y0 = w.top; y0 < w.bottom; y0 += 8) {
+        const int32_t y1 = std::min(y0 + 8, w.bottom);
+        __m256i any = _mm256_setzero_si256();
+        for (int32_t y = y0; y < y1; ++y) {
+            const uint8_t* r = rows[y] + q0;
+            any = _mm256_or_si256(
+                any, _mm256_or_si256(
+                         _mm256_and_si256(
+                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r)), head),
+                         _mm256_and_si256(_mm256_loadu_si256(
+                                              reinterpret_cast<const __m256i*>(r + bytes - 32)),
+                                          tail)));
+        }
+        if (_mm256_testz_si256(any, any)) continue;
+        for (int32_t y = y0; y < y1; ++y) {
+            n += RowInk<BuiltinCount>(rows[y] + q0, words);
+            if (n >= needed) return true;
+        }
+    }
+    return false;
+}
+#endif
 
 bool HavePopcount() {
     static const bool have = __builtin_cpu_supports("popcnt");
@@ -512,7 +566,14 @@ bool WindowInkAtLeast(const uint8_t* const* rows, const Rect& window, int64_t ne
     if (needed <= 0) return true;
     if (window.Width() <= 0 || window.Height() <= 0) return false;
 #if defined(ZS_SKEW_POPCNT_DISPATCH)
-    if (HavePopcount()) return InkAtLeastNative(rows, window, needed);
+    if (HavePopcount()) {
+#if defined(ZS_SKEW_INK_AVX2)
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        const int32_t bytes = ((window.right - 1) >> 3) - (window.left >> 3) + 1;
+        if (avx2 && bytes >= 33 && bytes <= 64) return InkAtLeastAvx2(rows, window, needed);
+#endif
+        return InkAtLeastNative(rows, window, needed);
+    }
 #endif
     return InkAtLeastT<SlicedCount>(rows, window, needed);
 }

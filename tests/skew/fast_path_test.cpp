@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "skew/bit_window.h"
 #include "skew/skew.h"
 #include "skew_pages.h"
 #include "skew_reference.h"
@@ -122,6 +123,47 @@ TEST_P(FastPaths, EveryStaircaseCountsLikeThePixels) {
             ASSERT_EQ(zs::ShearedRowProfile(tight.crows(), win, a, fast.data()), 0);
             skewref::ShearedRowProfile(tight.crows(), win, a, plain.data());
             ASSERT_EQ(fast, plain) << "width " << w << " shift " << a;
+        }
+    }
+}
+
+TEST_P(FastPaths, WindowInkTestCountsLikeThePixels) {
+    // The density test reads the page itself: windows of every byte span
+    // (one byte, under nine, the 33 to 64 of the 32-byte look, beyond),
+    // at every bit offset, against thresholds around the true count.
+    std::mt19937 rng(23);
+    uint32_t seed = 60;
+    for (const Shape& s : {Shape{530, 420}, Shape{999, 300}}) {
+        for (int32_t rep = 0; rep < 3; ++rep) {
+            zstest::Page page = RandomPage(s, ++seed);
+            if (rep == 1) {  // a few lone pixels: the blank look must not miss one
+                page = zstest::Page(s.width, s.height);
+                for (int32_t i = 0; i < 60; ++i) {
+                    const int32_t x = static_cast<int32_t>(rng() % static_cast<uint32_t>(s.width));
+                    const int32_t y = static_cast<int32_t>(rng() % static_cast<uint32_t>(s.height));
+                    page.FillRect({x, y, x + 1, y + 1});
+                }
+            }
+            const TightPage tight(page);
+            for (int32_t t = 0; t < 60; ++t) {
+                zs::Rect w = RandomWindow(rng, s.width, s.height);
+                if (t < 20) {  // spans of 33 .. 64 bytes, the window's last rows at the page's end
+                    const int32_t len = 257 + static_cast<int32_t>(rng() % 256);
+                    w.left = static_cast<int32_t>(rng() % static_cast<uint32_t>(s.width - len));
+                    w.right = t % 2 ? s.width : w.left + len;
+                    w.left = w.right - len;
+                }
+                int64_t ink = 0;
+                for (int32_t y = w.top; y < w.bottom; ++y)
+                    for (int32_t x = w.left; x < w.right; ++x)
+                        ink += (tight.rows[static_cast<size_t>(y)][static_cast<size_t>(x / 8)] >>
+                                (7 - x % 8)) &
+                               1;
+                for (const int64_t needed : {int64_t{0}, int64_t{1}, ink - 1, ink, ink + 1})
+                    EXPECT_EQ(zs::WindowInkAtLeast(tight.crows(), w, needed), ink >= needed)
+                        << "window [" << w.left << "," << w.top << "," << w.right << ","
+                        << w.bottom << ") needs " << needed << " has " << ink;
+            }
         }
     }
 }
