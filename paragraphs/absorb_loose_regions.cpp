@@ -8,8 +8,13 @@
 // never taken from above or below (it may be a rule between paragraphs),
 // a thin vertical one never from the side.  Marks that overlap a
 // paragraph go to it when that covers nothing else.
+//
+// The nearest paragraphs, and those that contain or overlap a mark, come
+// from the grid over the paragraph boxes, with the answers (and the order)
+// of a scan over every paragraph.
 #include <algorithm>
 
+#include "paragraphs/paragraph_index.h"
 #include "paragraphs/paragraphs.h"
 
 namespace zs {
@@ -61,7 +66,7 @@ bool TakesMark(const RegionRecord& r, const Paragraph& s, int32_t side, int32_t 
 // Attaches r to the nearest suitable text paragraph; true when attached.
 bool AttachToNeighbor(const RegionRecord& r) {
     GrowArray<Paragraph>& ps = Layout().paragraphs;
-    const NearestSlots n = FindNearestParagraphs(r.box, -1, false);
+    const NearestSlots n = IndexFindNearest(r.box, -1, false);
     SideEntry e[4];
     for (int32_t s = 0; s < 4; ++s) e[s] = SideEntry{n.index[s], n.gap[s], s};
     SortByGap(e);
@@ -71,25 +76,35 @@ bool AttachToNeighbor(const RegionRecord& r) {
         if (s.kind != ParaHText && s.kind != ParaVText) continue;
         if (!TakesMark(r, s, entry.side, entry.gap)) continue;
         const Rect u = RectUnion(r.box, s.box);
-        if (OverlapsOther(u, entry.index)) continue;
+        if (IndexOverlapsOther(u, entry.index)) continue;
+        const Rect before = s.box;
         s.box = u;
+        ParaIndex().Grew(entry.index, before);
         return true;
     }
     return false;
 }
 
+// Whether paragraph k takes r: it overlaps r, and its union with r
+// overlaps no other paragraph.
+bool OverlapTakes(int32_t k, const RegionRecord& r) {
+    Paragraph& p = Layout().paragraphs[k];
+    if (p.kind == ParaRemoved || !StrictOverlap(p.box, r.box)) return false;
+    const Rect u = RectUnion(p.box, r.box);
+    if (IndexOverlapsOther(u, k)) return false;
+    const Rect before = p.box;
+    p.box = u;
+    ParaIndex().Grew(k, before);
+    return true;
+}
+
 // Attaches r to the first paragraph it overlaps whose union with it
 // overlaps no other; true when attached.
 bool AttachToOverlapping(const RegionRecord& r) {
-    GrowArray<Paragraph>& ps = Layout().paragraphs;
-    for (int32_t k = 0; k < ps.count; ++k) {
-        Paragraph& p = ps[k];
-        if (p.kind == ParaRemoved || !StrictOverlap(p.box, r.box)) continue;
-        const Rect u = RectUnion(p.box, r.box);
-        if (OverlapsOther(u, k)) continue;
-        p.box = u;
-        return true;
-    }
+    CandidateScan scan(ParaIndex());
+    scan.Begin(r.box, -1);
+    for (int32_t k = scan.Next(); k >= 0; k = scan.Next())
+        if (OverlapTakes(k, r)) return true;
     return false;
 }
 
@@ -110,20 +125,27 @@ void AttachInPasses(Attach attach) {
     }
 }
 
+// Whether some live paragraph contains box r.
+bool InsideSome(const Rect& r) {
+    const GrowArray<Paragraph>& ps = Layout().paragraphs;
+    auto outside = [&](int32_t k) { return ps[k].kind == ParaRemoved || !Inside(r, ps[k].box); };
+    ParagraphIndex& ix = ParaIndex();
+    if (ix.Ready()) return !ix.ForEachMeeting(r, outside);
+    for (int32_t k = 0; k < ps.count; ++k)
+        if (!outside(k)) return true;
+    return false;
+}
+
 }  // namespace
 
 void AbsorbLooseRegions() {
     LayoutState& st = Layout();
     GrowArray<RegionRecord>& loose = st.looseRegions;
-    const GrowArray<Paragraph>& ps = st.paragraphs;
-    for (RegionRecord& r : loose) {
-        for (const Paragraph& p : ps) {
-            if (p.kind != ParaRemoved && Inside(r.box, p.box)) {
-                r.kind = KindRemoved;
-                break;
-            }
-        }
-    }
+    if (loose.count == 0) return;
+    // The paragraphs keep their places through all three parts.
+    ParaIndex().Build();
+    for (RegionRecord& r : loose)
+        if (InsideSome(r.box)) r.kind = KindRemoved;
     loose.RemoveKind(KindRemoved);
     AttachInPasses(AttachToNeighbor);
     AttachInPasses(AttachToOverlapping);
