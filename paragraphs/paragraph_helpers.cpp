@@ -163,6 +163,28 @@ bool AnyInk(const int32_t* profile, int32_t n) {
 
 }  // namespace
 
+namespace {
+
+// Rows (columns) where b and the whole span disagree, for b beside (above,
+// below) a with blank ground between them: a row's ink over the span is
+// its ink within b plus its ink within a, so only the rows where a has ink
+// can change sides, and b's ink is counted in those rows alone.  A long
+// line beside a small mark costs the mark's rows instead of the line's.
+// `aInk` is a's profile over the n rows of the span; own(k) counts b's
+// ink in row (column) k.  True when fewer than `limit` rows disagree.
+template <typename Own>
+bool FewRowsDisagree(const int32_t* aInk, int32_t n, int32_t limit, Own own) {
+    int32_t disagree = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        if (aInk[k] == 0) continue;
+        const int32_t o = own(k);
+        if (o < kBlankInk && o + aInk[k] >= kBlankInk && ++disagree >= limit) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool RowsAgree(const Rect& a, const Rect& b, int32_t side) {
     const int32_t y0 = std::min(a.top, b.top), y1 = std::max(a.bottom, b.bottom);
     const int32_t n = y1 - y0;
@@ -176,13 +198,24 @@ bool RowsAgree(const Rect& a, const Rect& b, int32_t side) {
         if (gapInk == nullptr || AnyInk(gapInk, n)) return false;
     }
     const Rect own{b.left, y0, b.right, y1};
+    const int32_t limit = std::max(n / 15, 2);
+    const bool apart = side == SideRight ? a.right <= b.left : b.right <= a.left;
+    if (apart && a.Width() > 0 && own.Width() > 0) {
+        const int32_t* aInk = BoxRowProfile(Rect{a.left, y0, a.right, y1}, 0);
+        int32_t* row = ScratchBuffer(1, 1);
+        if (aInk == nullptr || row == nullptr) return false;
+        return FewRowsDisagree(aInk, n, limit, [&](int32_t k) {
+            RowProfile(Layout().imageRows, Rect{b.left, y0 + k, b.right, y0 + k + 1}, row);
+            return row[0];
+        });
+    }
     const int32_t* ownInk = BoxRowProfile(own, 0);
     if (ownInk == nullptr) return false;
     const int32_t l = own.Width() > 0 ? BlankEntries(ownInk, n) : n;
     const int32_t* allInk = BoxRowProfile(span, 0);
     if (allInk == nullptr) return false;
     const int32_t m = span.Width() > 0 ? BlankEntries(allInk, n) : n;
-    return std::abs(l - m) < std::max(n / 15, 2);
+    return std::abs(l - m) < limit;
 }
 
 bool ColumnsAgree(const Rect& a, const Rect& b, int32_t side) {
@@ -196,13 +229,24 @@ bool ColumnsAgree(const Rect& a, const Rect& b, int32_t side) {
         if (gapInk == nullptr || AnyInk(gapInk, n)) return false;
     }
     const Rect own{x0, b.top, x1, b.bottom};
+    const int32_t limit = std::max(n / 15, 2);
+    const bool apart = side == SideBelow ? a.bottom <= b.top : b.bottom <= a.top;
+    if (apart && a.Height() > 0 && own.Height() > 0) {
+        const int32_t* aInk = BoxColumnProfile(Rect{x0, a.top, x1, a.bottom}, 0);
+        int32_t* column = ScratchBuffer(1, 1);
+        if (aInk == nullptr || column == nullptr) return false;
+        return FewRowsDisagree(aInk, n, limit, [&](int32_t k) {
+            ColumnProfile(Layout().imageRows, Rect{x0 + k, b.top, x0 + k + 1, b.bottom}, column);
+            return column[0];
+        });
+    }
     const int32_t* ownInk = BoxColumnProfile(own, 0);
     if (ownInk == nullptr) return false;
     const int32_t l = own.Height() > 0 ? BlankEntries(ownInk, n) : n;
     const int32_t* allInk = BoxColumnProfile(span, 0);
     if (allInk == nullptr) return false;
     const int32_t m = span.Height() > 0 ? BlankEntries(allInk, n) : n;
-    return std::abs(l - m) < std::max(n / 15, 2);
+    return std::abs(l - m) < limit;
 }
 
 }  // namespace zs

@@ -98,6 +98,46 @@ TEST_F(IndexedPassesTest, GridAnswersAsAScanOfEveryParagraph) {
         }
 }
 
+TEST_F(IndexedPassesTest, InkTestsBesideABoxAnswerAsMeasuringTheWholeSpan) {
+    // A mark or a narrow piece beside (above, below) a paragraph, touching
+    // it, apart from it, overlapping it, with ink between or not.
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int32_t> pos(0, 1100), size(1, 200), gap(-20, 40), pick(0, 99);
+    for (RandomStyle style : zstest::kRandomStyles)
+        for (uint32_t seed = 1; seed <= 6; ++seed) {
+            zstest::MakeRandomParagraphs(page, seed, style);
+            for (int32_t round = 0; round < 400; ++round) {
+                const int32_t n = Paras().count;
+                Rect b = n > 0 && pick(rng) < 70 ? Paras()[pick(rng) % n].box
+                                                 : Rect{pos(rng) % 900, pos(rng) % 800, 0, 0};
+                if (b.right <= b.left) b.right = b.left + size(rng);
+                if (b.bottom <= b.top) b.bottom = b.top + size(rng) / 3 + 1;
+                const int32_t side = pick(rng) % 4;
+                const int32_t w = 1 + size(rng) / (1 + pick(rng) % 10), h = 1 + size(rng) / (1 + pick(rng) % 10);
+                const int32_t g = gap(rng);
+                Rect a{};
+                switch (side) {  // b lies on `side` of a
+                    case SideRight: a = Rect{b.left - g - w, b.top + gap(rng), b.left - g, 0}; break;
+                    case SideLeft: a = Rect{b.right + g, b.top + gap(rng), b.right + g + w, 0}; break;
+                    case SideBelow: a = Rect{b.left + gap(rng), b.top - g - h, 0, b.top - g}; break;
+                    default: a = Rect{b.left + gap(rng), b.bottom + g, 0, b.bottom + g + h}; break;
+                }
+                if (side == SideRight || side == SideLeft) a.bottom = a.top + h;
+                else a.right = a.left + w;
+                auto inPage = [&](const Rect& r) {
+                    return r.left >= 0 && r.top >= 0 && r.right <= kWidth && r.bottom <= kHeight;
+                };
+                if (!inPage(a) || !inPage(b) || !inPage(RectUnion(a, b))) continue;
+                if (side == SideRight || side == SideLeft)
+                    ASSERT_EQ(RowsAgree(a, b, side), plain::helpers::RowsAgree(a, b, side))
+                        << zstest::StyleName(style) << " seed " << seed << " round " << round;
+                else
+                    ASSERT_EQ(ColumnsAgree(a, b, side), plain::helpers::ColumnsAgree(a, b, side))
+                        << zstest::StyleName(style) << " seed " << seed << " round " << round;
+            }
+        }
+}
+
 TEST_F(IndexedPassesTest, PassesLeaveWhatTheirPlainFormsLeaveOnRandomPages) {
     for (const Pass& pass : Passes())
         for (RandomStyle style : zstest::kRandomStyles)

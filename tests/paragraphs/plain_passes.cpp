@@ -367,4 +367,70 @@ void AbsorbLooseRegions() {
 
 }  // namespace loose
 
+// ---------------------------------------------------------------------
+// The ink tests beside and above a box, measuring every row (column) of
+// the span, as they were.
+// ---------------------------------------------------------------------
+namespace helpers {
+
+namespace {
+
+constexpr int32_t kBlankInk = 6;
+
+int32_t BlankEntries(const int32_t* profile, int32_t n) {
+    int32_t blank = 0;
+    for (int32_t k = 0; k < n; ++k) blank += profile[k] < kBlankInk ? 1 : 0;
+    return blank;
+}
+
+bool AnyInk(const int32_t* profile, int32_t n) {
+    for (int32_t k = 0; k < n; ++k)
+        if (profile[k] != 0) return true;
+    return false;
+}
+
+}  // namespace
+
+bool RowsAgree(const Rect& a, const Rect& b, int32_t side) {
+    const int32_t y0 = std::min(a.top, b.top), y1 = std::max(a.bottom, b.bottom);
+    const int32_t n = y1 - y0;
+    if (n <= 0) return false;
+    const Rect between = side == SideRight ? Rect{a.right, y0, b.left, y1} : Rect{b.right, y0, a.left, y1};
+    const Rect span = side == SideRight ? Rect{a.left, y0, b.right, y1} : Rect{b.left, y0, a.right, y1};
+    if (between.Width() > 0) {
+        const int32_t* gapInk = BoxRowProfile(between, 0);
+        if (gapInk == nullptr || AnyInk(gapInk, n)) return false;
+    }
+    const Rect own{b.left, y0, b.right, y1};
+    const int32_t* ownInk = BoxRowProfile(own, 0);
+    if (ownInk == nullptr) return false;
+    const int32_t l = own.Width() > 0 ? BlankEntries(ownInk, n) : n;
+    const int32_t* allInk = BoxRowProfile(span, 0);
+    if (allInk == nullptr) return false;
+    const int32_t m = span.Width() > 0 ? BlankEntries(allInk, n) : n;
+    return std::abs(l - m) < std::max(n / 15, 2);
+}
+
+bool ColumnsAgree(const Rect& a, const Rect& b, int32_t side) {
+    const int32_t x0 = std::min(a.left, b.left), x1 = std::max(a.right, b.right);
+    const int32_t n = x1 - x0;
+    if (n <= 0) return false;
+    const Rect between = side == SideBelow ? Rect{x0, a.bottom, x1, b.top} : Rect{x0, b.bottom, x1, a.top};
+    const Rect span = side == SideBelow ? Rect{x0, a.top, x1, b.bottom} : Rect{x0, b.top, x1, a.bottom};
+    if (between.Height() > 0) {
+        const int32_t* gapInk = BoxColumnProfile(between, 0);
+        if (gapInk == nullptr || AnyInk(gapInk, n)) return false;
+    }
+    const Rect own{x0, b.top, x1, b.bottom};
+    const int32_t* ownInk = BoxColumnProfile(own, 0);
+    if (ownInk == nullptr) return false;
+    const int32_t l = own.Height() > 0 ? BlankEntries(ownInk, n) : n;
+    const int32_t* allInk = BoxColumnProfile(span, 0);
+    if (allInk == nullptr) return false;
+    const int32_t m = span.Height() > 0 ? BlankEntries(allInk, n) : n;
+    return std::abs(l - m) < std::max(n / 15, 2);
+}
+
+}  // namespace helpers
+
 }  // namespace plain

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/core.h"
+
 namespace plain {
 
 namespace merging {
@@ -15,5 +17,10 @@ void JoinSmallParagraphs();
 namespace loose {
 void AbsorbLooseRegions();
 }
+
+namespace helpers {
+bool RowsAgree(const zs::Rect& a, const zs::Rect& b, int32_t side);
+bool ColumnsAgree(const zs::Rect& a, const zs::Rect& b, int32_t side);
+}  // namespace helpers
 
 }  // namespace plain
