@@ -13,6 +13,8 @@
 // every matching distance (150, and 120, 100, 80 when sharpening) lies on
 // the page, also on pages whose sides are shorter than a window.  A window
 // whose compared pixels are all alike gives flat curves without comparing.
+#include "skew/block_match.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -20,8 +22,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#define ZS_SKEW_SSE2 1
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>  // the 32-byte matching, chosen at run time
+#define ZS_SKEW_AVX2_DISPATCH 1
 #endif
 #endif
 
@@ -32,75 +36,11 @@ namespace zs {
 
 namespace {
 
-constexpr int32_t kMaxDrift = 50;     // offsets -50 .. +50 pixels
 constexpr int32_t kBlockInset = 50;   // pixels between a window's edge and its block
 constexpr int32_t kPageMargin = 151;  // the block stops this far from the page's right and bottom
 
-// The pixels one comparison reads: the block, 50 pixels around it for the
-// offsets, and 150 more to the right and below for the distance.
-Rect MatchRegion(const Rect& block) {
-    return Rect{block.left - kMaxDrift, block.top - kMaxDrift, block.right + kMatchDistance,
-                block.bottom + kMatchDistance};
-}
-
-// The compared values of a region: the rows of an 8-bit page as they are,
-// or a copy of one byte per pixel for colour and bilevel pages.
-class Plane {
-public:
-    Plane() = default;
-    Plane(const Plane&) = delete;
-    Plane& operator=(const Plane&) = delete;
-    ~Plane() { ZsFree(copy_); }
-
-    bool Make(const MatchPage& page, const Rect& region) {
-        if (page.bitsPerPixel != 1 && page.bitsPerPixel != 24) {
-            rows_ = page.rows;  // one byte per pixel, read in place
-            return true;
-        }
-        ox_ = region.left;
-        oy_ = region.top;
-        stride_ = region.Width();
-        copy_ = static_cast<uint8_t*>(ZsMalloc(static_cast<std::size_t>(stride_) *
-                                               static_cast<std::size_t>(region.Height())));
-        if (copy_ == nullptr) return false;
-        for (int32_t y = region.top; y < region.bottom; ++y) {
-            const uint8_t* src = page.rows[y];
-            uint8_t* dst = copy_ + static_cast<std::ptrdiff_t>(y - oy_) * stride_;
-            if (page.bitsPerPixel == 24) {
-                for (int32_t x = region.left; x < region.right; ++x) *dst++ = src[3 * x + 1];
-            } else {
-                for (int32_t x = region.left; x < region.right; ++x)
-                    *dst++ = PixelAt(src, x) ? 1 : 0;
-            }
-        }
-        return true;
-    }
-
-    const uint8_t* At(int32_t x, int32_t y) const {
-        if (rows_ != nullptr) return rows_[y] + x;
-        return copy_ + static_cast<std::ptrdiff_t>(y - oy_) * stride_ + (x - ox_);
-    }
-
-    bool Uniform(const Rect& region) const {
-        const uint8_t v = *At(region.left, region.top);
-        for (int32_t y = region.top; y < region.bottom; ++y) {
-            const uint8_t* p = At(region.left, y);
-            uint32_t diff = 0;
-            for (int32_t i = 0; i < region.Width(); ++i) diff |= static_cast<uint32_t>(p[i] ^ v);
-            if (diff != 0) return false;
-        }
-        return true;
-    }
-
-private:
-    const uint8_t* const* rows_ = nullptr;
-    uint8_t* copy_ = nullptr;
-    int32_t stride_ = 0, ox_ = 0, oy_ = 0;
-};
-
-// Sum over the block of |P(x, y) - P(x + dx, y + dy)|: the same integer
-// whichever of the three versions below adds it up.
-uint64_t BlockDifferencePlain(const Plane& plane, const Rect& block, int32_t dx, int32_t dy) {
+// Sum over the block of |P(x, y) - P(x + dx, y + dy)|, pixel by pixel.
+uint64_t BlockDifferencePlain(const MatchPlane& plane, const Rect& block, int32_t dx, int32_t dy) {
     uint64_t s = 0;
     for (int32_t y = block.top; y < block.bottom; ++y) {
         const uint8_t* p = plane.At(block.left, y);
@@ -111,86 +51,138 @@ uint64_t BlockDifferencePlain(const Plane& plane, const Rect& block, int32_t dx,
     return s;
 }
 
-#if defined(__SSE2__)
-#define ZS_SKEW_SSE2 1
-
-inline __m128i Load4(const uint8_t* p) {
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return _mm_cvtsi32_si128(v);
-}
-
-inline uint64_t Lanes(__m128i acc) {
-    uint64_t v[2];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(v), acc);
-    return v[0] + v[1];
-}
-
-// The last bytes of a row: 8 and 4 at a time (the loads stop at the row's
-// end; their empty upper lanes add nothing), then one by one.
-inline __m128i TailDifference(const uint8_t* p, const uint8_t* q, int32_t i, int32_t n, __m128i acc,
-                              uint64_t* scalar) {
-    if (i + 8 <= n) {
-        acc = _mm_add_epi64(acc,
-                            _mm_sad_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i)),
-                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + i))));
-        i += 8;
+// The columns of a block in chunks of at most `most` (and, for blocks at
+// least `least` wide, at least `least`) bytes: chunk i of n starts at
+// width * i / n.
+struct Chunks {
+    int32_t count;
+    int32_t Start(int32_t i, int32_t width) const {
+        return static_cast<int32_t>(static_cast<int64_t>(width) * i / count);
     }
-    if (i + 4 <= n) {
-        acc = _mm_add_epi64(acc, _mm_sad_epu8(Load4(p + i), Load4(q + i)));
-        i += 4;
-    }
-    for (; i < n; ++i) *scalar += static_cast<uint64_t>(std::abs(p[i] - q[i]));
-    return acc;
-}
+};
 
-uint64_t BlockDifferenceSse2(const Plane& plane, const Rect& block, int32_t dx, int32_t dy) {
-    const int32_t n = block.Width();
-    __m128i acc = _mm_setzero_si128();
-    uint64_t scalar = 0;
+Chunks ChunksOf(int32_t width, int32_t most) { return Chunks{(width + most - 1) / most}; }
+
+#if defined(ZS_SKEW_SSE2)
+// Columns c0 .. c0 + cw - 1 of the block (16 < cw <= 16 NV, or cw == 16),
+// eight shifts.  The last vector of a row ends at the chunk's last byte and
+// is masked to the bytes the others did not take.
+template <int NV, bool Horizontal>
+void MatchChunkSse2(const MatchPlane& plane, const Rect& block, int32_t c0, int32_t cw,
+                    int32_t distance, const int32_t* shifts, uint64_t* sums) {
+    const int32_t tail = cw - 16;
+    alignas(16) uint8_t keep[16];
+    for (int32_t j = 0; j < 16; ++j) keep[j] = j >= 16 * NV - cw ? 0xFF : 0;
+    const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(keep));
+    __m128i acc[kMatchBatch];
+    for (int32_t j = 0; j < kMatchBatch; ++j) acc[j] = _mm_setzero_si128();
+    const int32_t x = block.left + c0;
     for (int32_t y = block.top; y < block.bottom; ++y) {
-        const uint8_t* p = plane.At(block.left, y);
-        const uint8_t* q = plane.At(block.left + dx, y + dy);
-        int32_t i = 0;
-        for (; i + 16 <= n; i += 16)
-            acc = _mm_add_epi64(
-                acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i))));
-        acc = TailDifference(p, q, i, n, acc, &scalar);
+        const uint8_t* p = plane.At(x, y);
+        __m128i pv[NV];
+        for (int32_t v = 0; v < NV - 1; ++v)
+            pv[v] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * v));
+        pv[NV - 1] =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + tail)), mask);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 8
+#endif
+        for (int32_t j = 0; j < kMatchBatch; ++j) {
+            const uint8_t* q = Horizontal ? plane.At(x + distance, y + shifts[j])
+                                          : plane.At(x - shifts[j], y + distance);
+            __m128i s = _mm_sad_epu8(
+                pv[NV - 1],
+                _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + tail)), mask));
+            for (int32_t v = 0; v < NV - 1; ++v)
+                s = _mm_add_epi64(
+                    s, _mm_sad_epu8(pv[v], _mm_loadu_si128(
+                                               reinterpret_cast<const __m128i*>(q + 16 * v))));
+            acc[j] = _mm_add_epi64(acc[j], s);
+        }
     }
-    return scalar + Lanes(acc);
+    for (int32_t j = 0; j < kMatchBatch; ++j) {
+        uint64_t v[2];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v), acc[j]);
+        sums[j] += v[0] + v[1];
+    }
+}
+
+template <bool Horizontal>
+void MatchSse2(const MatchPlane& plane, const Rect& block, int32_t distance,
+               const int32_t* shifts, uint64_t* sums) {
+    const int32_t width = block.Width();
+    const Chunks chunks = ChunksOf(width, 64);
+    for (int32_t i = 0; i < chunks.count; ++i) {
+        const int32_t c0 = chunks.Start(i, width), cw = chunks.Start(i + 1, width) - c0;
+        switch ((cw + 15) / 16) {
+            case 1: MatchChunkSse2<1, Horizontal>(plane, block, c0, cw, distance, shifts, sums); break;
+            case 2: MatchChunkSse2<2, Horizontal>(plane, block, c0, cw, distance, shifts, sums); break;
+            case 3: MatchChunkSse2<3, Horizontal>(plane, block, c0, cw, distance, shifts, sums); break;
+            default: MatchChunkSse2<4, Horizontal>(plane, block, c0, cw, distance, shifts, sums); break;
+        }
+    }
 }
 #endif
 
-#if defined(ZS_SKEW_SSE2) && (defined(__GNUC__) || defined(__clang__)) && \
-    (defined(__x86_64__) || defined(__i386__))
-#define ZS_SKEW_AVX2_DISPATCH 1
-
-__attribute__((target("avx2"))) uint64_t BlockDifferenceAvx2(const Plane& plane, const Rect& block,
-                                                             int32_t dx, int32_t dy) {
-    const int32_t n = block.Width();
-    __m256i wide = _mm256_setzero_si256();
-    __m128i acc = _mm_setzero_si128();
-    uint64_t scalar = 0;
+#if defined(ZS_SKEW_AVX2_DISPATCH)
+// As MatchChunkSse2 with 32-byte vectors (32 < cw <= 32 NV, or cw == 32).
+template <int NV, bool Horizontal>
+__attribute__((target("avx2"))) void MatchChunkAvx2(const MatchPlane& plane, const Rect& block,
+                                                    int32_t c0, int32_t cw, int32_t distance,
+                                                    const int32_t* shifts, uint64_t* sums) {
+    const int32_t tail = cw - 32;
+    alignas(32) uint8_t keep[32];
+    for (int32_t j = 0; j < 32; ++j) keep[j] = j >= 32 * NV - cw ? 0xFF : 0;
+    const __m256i mask = _mm256_load_si256(reinterpret_cast<const __m256i*>(keep));
+    __m256i acc[kMatchBatch];
+    for (int32_t j = 0; j < kMatchBatch; ++j) acc[j] = _mm256_setzero_si256();
+    const int32_t x = block.left + c0;
     for (int32_t y = block.top; y < block.bottom; ++y) {
-        const uint8_t* p = plane.At(block.left, y);
-        const uint8_t* q = plane.At(block.left + dx, y + dy);
-        int32_t i = 0;
-        for (; i + 32 <= n; i += 32)
-            wide = _mm256_add_epi64(
-                wide, _mm256_sad_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)),
-                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + i))));
-        if (i + 16 <= n) {
-            acc = _mm_add_epi64(
-                acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i))));
-            i += 16;
+        const uint8_t* p = plane.At(x, y);
+        __m256i pv[NV];
+        for (int32_t v = 0; v < NV - 1; ++v)
+            pv[v] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * v));
+        pv[NV - 1] = _mm256_and_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + tail)), mask);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 8
+#endif
+        for (int32_t j = 0; j < kMatchBatch; ++j) {
+            const uint8_t* q = Horizontal ? plane.At(x + distance, y + shifts[j])
+                                          : plane.At(x - shifts[j], y + distance);
+            __m256i s = _mm256_sad_epu8(
+                pv[NV - 1], _mm256_and_si256(
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + tail)),
+                                mask));
+            for (int32_t v = 0; v < NV - 1; ++v)
+                s = _mm256_add_epi64(
+                    s, _mm256_sad_epu8(pv[v], _mm256_loadu_si256(
+                                                  reinterpret_cast<const __m256i*>(q + 32 * v))));
+            acc[j] = _mm256_add_epi64(acc[j], s);
         }
-        acc = TailDifference(p, q, i, n, acc, &scalar);
     }
-    acc = _mm_add_epi64(
-        acc, _mm_add_epi64(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1)));
-    return scalar + Lanes(acc);
+    for (int32_t j = 0; j < kMatchBatch; ++j) {
+        uint64_t v[4];
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v), acc[j]);
+        sums[j] += v[0] + v[1] + v[2] + v[3];
+    }
+}
+
+template <bool Horizontal>
+__attribute__((target("avx2"))) void MatchAvx2(const MatchPlane& plane, const Rect& block,
+                                               int32_t distance, const int32_t* shifts,
+                                               uint64_t* sums) {
+    const int32_t width = block.Width();
+    const Chunks chunks = ChunksOf(width, 128);
+    for (int32_t i = 0; i < chunks.count; ++i) {
+        const int32_t c0 = chunks.Start(i, width), cw = chunks.Start(i + 1, width) - c0;
+        switch ((cw + 31) / 32) {
+            case 1: MatchChunkAvx2<1, Horizontal>(plane, block, c0, cw, distance, shifts, sums); break;
+            case 2: MatchChunkAvx2<2, Horizontal>(plane, block, c0, cw, distance, shifts, sums); break;
+            case 3: MatchChunkAvx2<3, Horizontal>(plane, block, c0, cw, distance, shifts, sums); break;
+            default: MatchChunkAvx2<4, Horizontal>(plane, block, c0, cw, distance, shifts, sums); break;
+        }
+    }
 }
 
 bool HaveAvx2() {
@@ -199,18 +191,105 @@ bool HaveAvx2() {
 }
 #endif
 
-double BlockDifference(const Plane& plane, const Rect& block, int32_t dx, int32_t dy) {
+}  // namespace
+
+Rect MatchRegion(const Rect& block) {
+    return Rect{block.left - kMaxDrift, block.top - kMaxDrift, block.right + kMatchDistance,
+                block.bottom + kMatchDistance};
+}
+
+MatchPlane::~MatchPlane() { ZsFree(copy_); }
+
+bool MatchPlane::Make(const MatchPage& page, const Rect& region) {
+    if (page.bitsPerPixel != 1 && page.bitsPerPixel != 24) {
+        rows_ = page.rows;  // one byte per pixel, read in place
+        return true;
+    }
+    ox_ = region.left;
+    oy_ = region.top;
+    const std::size_t stride = static_cast<std::size_t>(region.Width());
+    const std::size_t height = static_cast<std::size_t>(region.Height());
+    // The bytes, then (aligned) the row pointers.
+    const std::size_t bytes = (stride * height + alignof(uint8_t*) - 1) / alignof(uint8_t*) *
+                              alignof(uint8_t*);
+    copy_ = ZsMalloc(bytes + height * sizeof(uint8_t*));
+    if (copy_ == nullptr) return false;
+    uint8_t* base = static_cast<uint8_t*>(copy_);
+    auto** rows = reinterpret_cast<const uint8_t**>(base + bytes);
+    for (int32_t y = region.top; y < region.bottom; ++y) {
+        const uint8_t* src = page.rows[y];
+        uint8_t* dst = base + static_cast<std::size_t>(y - oy_) * stride;
+        rows[y - oy_] = dst;
+        if (page.bitsPerPixel == 24) {
+            for (int32_t x = region.left; x < region.right; ++x) *dst++ = src[3 * x + 1];
+        } else {
+            for (int32_t x = region.left; x < region.right; ++x) *dst++ = PixelAt(src, x) ? 1 : 0;
+        }
+    }
+    rows_ = rows;
+    return true;
+}
+
+bool MatchPlane::Uniform(const Rect& region) const {
+    const uint8_t v = *At(region.left, region.top);
+    const int32_t n = region.Width();
+#if defined(ZS_SKEW_SSE2)
+    const __m128i all = _mm_set1_epi8(static_cast<char>(v));
+#endif
+    for (int32_t y = region.top; y < region.bottom; ++y) {
+        const uint8_t* p = At(region.left, y);
+        int32_t i = 0;
+#if defined(ZS_SKEW_SSE2)
+        __m128i diff = _mm_setzero_si128();
+        for (; i + 16 <= n; i += 16)
+            diff = _mm_or_si128(
+                diff, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), all));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) != 0xFFFF) return false;
+#endif
+        uint32_t rest = 0;
+        for (; i < n; ++i) rest |= static_cast<uint32_t>(p[i] ^ v);
+        if (rest != 0) return false;
+    }
+    return true;
+}
+
+void MatchShifts(const MatchPlane& plane, const Rect& block, bool horizontal, int32_t distance,
+                 const int32_t* shifts, int32_t count, uint64_t* sums) {
+    if (count <= 0) return;
+    // A batch is always eight shifts; a short one repeats its last.
+    int32_t batch[kMatchBatch];
+    uint64_t got[kMatchBatch] = {};
+    for (int32_t j = 0; j < kMatchBatch; ++j) batch[j] = shifts[std::min(j, count - 1)];
     [[maybe_unused]] const SkewKernels kernels = SkewKernelsInUse();
+    [[maybe_unused]] const int32_t width = block.Width();
+    bool done = false;
 #if defined(ZS_SKEW_AVX2_DISPATCH)
-    if (kernels == SkewKernels::Best && HaveAvx2())
-        return static_cast<double>(BlockDifferenceAvx2(plane, block, dx, dy));
+    if (!done && kernels == SkewKernels::Best && HaveAvx2() && width >= 32) {
+        if (horizontal)
+            MatchAvx2<true>(plane, block, distance, batch, got);
+        else
+            MatchAvx2<false>(plane, block, distance, batch, got);
+        done = true;
+    }
 #endif
 #if defined(ZS_SKEW_SSE2)
-    if (kernels != SkewKernels::Portable)
-        return static_cast<double>(BlockDifferenceSse2(plane, block, dx, dy));
+    if (!done && kernels != SkewKernels::Portable && width >= 16) {
+        if (horizontal)
+            MatchSse2<true>(plane, block, distance, batch, got);
+        else
+            MatchSse2<false>(plane, block, distance, batch, got);
+        done = true;
+    }
 #endif
-    return static_cast<double>(BlockDifferencePlain(plane, block, dx, dy));
+    if (!done) {
+        for (int32_t j = 0; j < count; ++j)
+            got[j] = horizontal ? BlockDifferencePlain(plane, block, distance, batch[j])
+                                : BlockDifferencePlain(plane, block, -batch[j], distance);
+    }
+    for (int32_t j = 0; j < count; ++j) sums[j] += got[j];
 }
+
+namespace {
 
 void ClearCurve(MatchCurve* c) { std::memset(c, 0, sizeof *c); }
 
@@ -276,24 +355,26 @@ double TotalVariation(const MatchCurve& c) {
     return v;
 }
 
-int32_t AnalyseWindow(const MatchPage& page, SkewWindow* w) {
-    ClearCurve(&w->a);
-    ClearCurve(&w->b);
-    const Rect block = MatchBlock(page, w->box);
-    if (block.Width() > 0 && block.Height() > 0) {
-        const Rect region = MatchRegion(block);
-        Plane plane;
-        if (!plane.Make(page, region)) return 4;
-        if (!plane.Uniform(region)) {
-            for (int32_t k = 0; k < kMatchOffsets; ++k) {
-                const int32_t drift = k - kMaxDrift;
-                w->a.d[k] = BlockDifference(plane, block, kMatchDistance, drift);
-                w->b.d[k] = BlockDifference(plane, block, -drift, kMatchDistance);
-            }
+void MatchOffsets(const MatchPlane& plane, const Rect& block, int32_t from, int32_t to, double* a,
+                  double* b) {
+    for (int32_t k = from; k < to; k += kMatchBatch) {
+        const int32_t n = std::min(kMatchBatch, to - k);
+        int32_t drift[kMatchBatch];
+        for (int32_t j = 0; j < n; ++j) drift[j] = k + j - kMaxDrift;
+        if (a != nullptr) {
+            uint64_t sums[kMatchBatch] = {};
+            MatchShifts(plane, block, true, kMatchDistance, drift, n, sums);
+            for (int32_t j = 0; j < n; ++j) a[k + j] = static_cast<double>(sums[j]);
+        }
+        if (b != nullptr) {
+            uint64_t sums[kMatchBatch] = {};
+            MatchShifts(plane, block, false, kMatchDistance, drift, n, sums);
+            for (int32_t j = 0; j < n; ++j) b[k + j] = static_cast<double>(sums[j]);
         }
     }
-    CurveStats(&w->a);
-    CurveStats(&w->b);
+}
+
+void ScaleSwings(SkewWindow* w) {
     // Swings measured against the joint range of both curves.  Two flat,
     // equal curves have no swing at all (and no range to divide by).
     const double joint = std::max(w->a.max, w->b.max) - std::min(w->a.min, w->b.min);
@@ -301,6 +382,21 @@ int32_t AnalyseWindow(const MatchPage& page, SkewWindow* w) {
         w->a.meanSwing /= joint;
         w->b.meanSwing /= joint;
     }
+}
+
+int32_t AnalyseWindow(const MatchPage& page, SkewWindow* w) {
+    ClearCurve(&w->a);
+    ClearCurve(&w->b);
+    const Rect block = MatchBlock(page, w->box);
+    if (block.Width() > 0 && block.Height() > 0) {
+        const Rect region = MatchRegion(block);
+        MatchPlane plane;
+        if (!plane.Make(page, region)) return 4;
+        if (!plane.Uniform(region)) MatchOffsets(plane, block, 0, kMatchOffsets, w->a.d, w->b.d);
+    }
+    CurveStats(&w->a);
+    CurveStats(&w->b);
+    ScaleSwings(w);
     return 0;
 }
 
@@ -308,15 +404,26 @@ int32_t AddRefinedCurve(const MatchPage& page, const SkewWindow& w, int32_t dist
     const Rect block = MatchBlock(page, w.box);
     if (block.Width() <= 0 || block.Height() <= 0) return 0;
     const Rect region = MatchRegion(block);
-    Plane plane;
+    MatchPlane plane;
     if (!plane.Make(page, region)) return 4;
     if (plane.Uniform(region)) return 0;
+    // The drift of offset k over 150 pixels, scaled to this distance: it
+    // grows with k and repeats where the scaled steps are shorter than one
+    // pixel, and each drift is matched once.
+    int32_t drifts[kMatchOffsets], index[kMatchOffsets], count = 0;
     for (int32_t k = 0; k < kMatchOffsets; ++k) {
-        // The drift of offset k over 150 pixels, scaled to this distance.
         const int32_t drift = distance * (k - kMaxDrift) / kMatchDistance;
-        sum[k] += w.choice == 1 ? BlockDifference(plane, block, distance, drift)
-                                : BlockDifference(plane, block, -drift, distance);
+        if (count == 0 || drifts[count - 1] != drift) drifts[count++] = drift;
+        index[k] = count - 1;
     }
+    double diff[kMatchOffsets];
+    for (int32_t i = 0; i < count; i += kMatchBatch) {
+        const int32_t n = std::min(kMatchBatch, count - i);
+        uint64_t sums[kMatchBatch] = {};
+        MatchShifts(plane, block, w.choice == 1, distance, drifts + i, n, sums);
+        for (int32_t j = 0; j < n; ++j) diff[i + j] = static_cast<double>(sums[j]);
+    }
+    for (int32_t k = 0; k < kMatchOffsets; ++k) sum[k] += diff[index[k]];
     return 0;
 }
 
