@@ -23,51 +23,12 @@ namespace zs {
 namespace {
 
 constexpr int32_t kWindowCount = 9;
-constexpr int32_t kWindowSide = 300;     // pixels
-constexpr int32_t kPlacementSpan = 400;  // pixels of the page side not spanned by origins
-constexpr int32_t kPlacementInset = 50;  // pixels
-constexpr int32_t kMaxPlacementTries = 500;
-constexpr double kUsableSwing = 0.5;  // of the joint range
-constexpr int32_t kMaxUsableMinima = 10;
+constexpr int32_t kWindowSide = 300;  // pixels
 constexpr int32_t kRefineDistances[3] = {120, 100, 80};  // pixels
 constexpr double kPi = 3.141592653589793;
 
 void Report(const SkewParams* p, int32_t stage, int32_t value) {
     if (p->progress != nullptr) p->progress(stage, value, static_cast<int32_t>(p->userData));
-}
-
-bool Usable(const MatchCurve& c) {
-    return c.meanSwing > kUsableSwing && c.minimaCount > 1 && c.minimaCount <= kMaxUsableMinima;
-}
-
-int32_t PlacementOrigin(int32_t r, int32_t side) {
-    // 64 bits: the product overflows 32 bits on pages wider than 65,000 pixels.
-    return static_cast<int32_t>(static_cast<int64_t>(r) * (side - kPlacementSpan) / 32767) +
-           kPlacementInset;
-}
-
-// Places one window: 0 when a usable window was found, 29 after 500
-// fruitless tries, 4 when memory ran out.
-int32_t PlaceWindow(const MatchPage& page, WindowsRand& rng, SkewWindow* w) {
-    for (int32_t t = 0; t < kMaxPlacementTries; ++t) {
-        const int32_t r1 = rng.Next();
-        const int32_t r2 = rng.Next();
-        w->box.left = PlacementOrigin(r1, page.width);
-        w->box.top = PlacementOrigin(r2, page.height);
-        w->box.right = w->box.left + kWindowSide;
-        w->box.bottom = w->box.top + kWindowSide;
-        if (AnalyseWindow(page, w) != 0) return 4;
-        const bool a = Usable(w->a), b = Usable(w->b);
-        if (a) {
-            w->choice = (!b || TotalVariation(w->a) > TotalVariation(w->b)) ? 1 : 0;
-            return 0;
-        }
-        if (b) {
-            w->choice = 0;
-            return 0;
-        }
-    }
-    return 29;
 }
 
 // The low minima of the summed curve, in increasing offset.  false when the

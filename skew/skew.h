@@ -12,6 +12,8 @@
 
 namespace zs {
 
+class WindowsRand;
+
 // n 16-bit offsets of a straight line that rises or falls by |a| over n
 // steps (climbing from 0 when a > 0, falling from |a| otherwise).
 void ShiftTable(int32_t n, int32_t a, int16_t* out);
@@ -132,6 +134,23 @@ int32_t AnalyseWindow(const MatchPage& page, SkewWindow* w);
 // Adds to sum[k] the differences of the window's chosen direction matched
 // again at `distance` pixels (drift scaled from 150).  Returns 0 or 4.
 int32_t AddRefinedCurve(const MatchPage& page, const SkewWindow& w, int32_t distance, double* sum);
+
+// Whether a curve of a window (its swing scaled by the joint range) shows
+// a usable dip: a mean swing above half the range, two to ten minima.
+bool UsableCurve(const MatchCurve& c);
+
+// The curve a window trusts: 1 (curve A) or 0 (curve B), -1 for neither.
+int32_t ChooseCurve(const SkewWindow& w);
+
+// The placement test of a window at w->box: 0 with w->choice set when one
+// of its curves is usable (w then holds exactly what AnalyseWindow gives),
+// 1 when neither is, 4 when memory runs out.  The matching stops as soon as
+// the answer is certain, so a refused window's curves are partial.
+int32_t TryWindow(const MatchPage& page, SkewWindow* w);
+
+// Places a window at pseudo-random places of a page of at least 300 x 300
+// pixels until TryWindow accepts one: 0, 29 after 500 tries, 4.
+int32_t PlaceWindow(const MatchPage& page, WindowsRand& rng, SkewWindow* w);
 
 // The grey and colour detector: 0 with params->angle written, 29 when no
 // skew could be found or working memory ran out (angle left as it was).

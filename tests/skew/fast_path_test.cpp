@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -311,6 +312,58 @@ TEST_P(FastPaths, GreyDetectorMatchesThePixelReading) {
         }
     }
     EXPECT_GE(2 * found, ran);  // most comparisons went all the way to an angle
+}
+
+TEST_P(FastPaths, WindowPlacementTestDecidesAsTheFullAnalysis) {
+    // The placement test stops matching once its answer is certain: it must
+    // accept and refuse exactly the windows the full curves would, and an
+    // accepted window must carry the full curves.  Pages where most places
+    // fail on their minima (noise), where some pass (text), and blank.
+    struct Case {
+        zstest::Page page;
+        int32_t depth;
+    };
+    std::vector<Case> cases;
+    cases.push_back({skewtest::NoisePage(900, 800, 30, 5), 8});
+    cases.push_back({skewtest::SkewedTextPage(900, 800, 1.5, 6), 8});
+    cases.push_back({skewtest::ClutterPage(900, 800, 7), 24});
+    cases.push_back({skewtest::SkewedTextPage(700, 650, -2.0, 8), 1});
+    cases.push_back({zstest::Page(700, 650), 8});
+    std::mt19937 rng(29);
+    int32_t accepted = 0, refused = 0;
+    for (const Case& c : cases) {
+        const skewtest::DeepImage deep(c.page, c.depth == 1 ? 8 : c.depth);
+        const TightPage tight(c.page);
+        const zs::MatchPage mp{c.page.width(), c.page.height(), c.depth,
+                               c.depth == 1 ? tight.crows() : deep.rows()};
+        for (int32_t t = 0; t < (kEveryCase ? 120 : 12); ++t) {
+            const int32_t x0 = 50 + static_cast<int32_t>(rng() % static_cast<uint32_t>(mp.width - 399));
+            const int32_t y0 = 50 + static_cast<int32_t>(rng() % static_cast<uint32_t>(mp.height - 399));
+            zs::SkewWindow full{}, quick{};
+            full.box = quick.box = zs::Rect{x0, y0, x0 + 300, y0 + 300};
+            ASSERT_EQ(zs::AnalyseWindow(mp, &full), 0);
+            const auto usable = [](const zs::MatchCurve& m) {
+                return m.meanSwing > 0.5 && m.minimaCount > 1 && m.minimaCount <= 10;
+            };
+            int32_t choice = -1;
+            if (usable(full.a))
+                choice = !usable(full.b) || zs::TotalVariation(full.a) > zs::TotalVariation(full.b);
+            else if (usable(full.b))
+                choice = 0;
+            const int32_t r = zs::TryWindow(mp, &quick);
+            ASSERT_EQ(r, choice < 0 ? 1 : 0) << "box " << x0 << "," << y0;
+            if (r != 0) {
+                ++refused;
+                continue;
+            }
+            ++accepted;
+            EXPECT_EQ(quick.choice, choice);
+            EXPECT_EQ(std::memcmp(&quick.a, &full.a, sizeof full.a), 0);
+            EXPECT_EQ(std::memcmp(&quick.b, &full.b, sizeof full.b), 0);
+        }
+    }
+    EXPECT_GT(accepted, 0);
+    EXPECT_GT(refused, 0);
 }
 
 TEST_P(FastPaths, ShearMatchesThePixelReading) {
