@@ -130,7 +130,7 @@ bool InsideSome(const Rect& r) {
     const GrowArray<Paragraph>& ps = Layout().paragraphs;
     auto outside = [&](int32_t k) { return ps[k].kind == ParaRemoved || !Inside(r, ps[k].box); };
     ParagraphIndex& ix = ParaIndex();
-    if (ix.Ready()) return !ix.ForEachMeeting(r, outside);
+    if (ix.ReadyForParagraphs()) return !ix.ForEachMeeting(r, outside);
     for (int32_t k = 0; k < ps.count; ++k)
         if (!outside(k)) return true;
     return false;

@@ -7,9 +7,15 @@
 // horizontal (vertical) text line collects the lines below (beside) it
 // that share its edges and height and continue its line pitch: the lines
 // of one block of text.
+//
+// A block's passes look only at the later lines within a line (plus the
+// gap limit) of its box, found in array order with a grid over the line
+// boxes; no other line passes the tests.
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 
+#include "paragraphs/paragraph_index.h"
 #include "paragraphs/paragraphs.h"
 
 namespace zs {
@@ -99,6 +105,14 @@ bool OfferLine(Paragraph& p, const RegionRecord& l, const RegionRecord& c) {
     return true;
 }
 
+// The lines that may join the block p started by seed l lie within the
+// seed's size (across its reading direction) plus the gap limit of it.
+Rect GroupReach(const Paragraph& p, const RegionRecord& l) {
+    constexpr int32_t kGapSlack = 10;  // pixels, the gap limit beyond the line size
+    const int32_t size = l.kind == KindHLine ? l.box.Height() : l.box.Width();
+    return Around(p.box, std::max(size, 0) + kGapSlack);
+}
+
 }  // namespace
 
 bool GroupLines() {
@@ -107,35 +121,48 @@ bool GroupLines() {
     const int32_t n = lines.count;
     uint8_t* used = ZsAllocZeroed<uint8_t>(static_cast<size_t>(std::max(n, 1)));
     if (used == nullptr) return false;
+    // The grid over the line boxes, built when the first text line seeds
+    // a block.
+    ParagraphIndex& ix = LineIndex();
+    ix.Invalidate();
+    bool built = false;
+    static_assert(offsetof(RegionRecord, box) == 0, "a line record starts with its box");
+    CandidateScan scan(ix);
     for (int32_t i = 0; i < n; ++i) {
         if (used[i] != 0) continue;
         const RegionRecord l = lines[i];
         Paragraph p{l.box, SeedKind(l), LineSize(l, l.kind), 0, 1};
         used[i] = 1;
         if (l.kind == KindHLine || l.kind == KindVLine) {
+            if (!built) ix.BuildOver(&lines.items[0].box, sizeof(RegionRecord), n);
+            built = true;
             // Passes over the later lines until one adds nothing; a line
             // taken in only to round the box off counts as added, since
             // the grown box may reach the next line.
             bool added = true;
             while (added) {
                 added = false;
-                for (int32_t j = i + 1; j < n; ++j) {
+                scan.Begin(GroupReach(p, l), i);
+                for (int32_t j = scan.Next(); j >= 0; j = scan.Next()) {
                     if (used[j] != 0) continue;
                     const RegionRecord& c = lines[j];
                     if (c.kind != l.kind && c.kind != KindChar) continue;
                     if (OfferLine(p, l, c)) {
                         used[j] = 1;
                         added = true;
+                        scan.Widen(GroupReach(p, l));
                     }
                 }
             }
         }
         if (st.paragraphs.Append(p) < 0) {
             ZsFree(used);
+            ix.Release();
             return false;
         }
     }
     ZsFree(used);
+    ix.Release();
     lines.RemoveAll();
     return true;
 }

@@ -203,7 +203,7 @@ int32_t SideCandidate(int32_t i, int32_t side, int32_t reach) {
 // Offers P (index i), in its present box and kind, the paragraphs that may
 // join it: at most one on each side.
 void OfferCandidates(CandidateScan& scan, int32_t i) {
-    if (!ParaIndex().Ready()) return;
+    if (!ParaIndex().ReadyForParagraphs()) return;
     const Paragraph& p = Layout().paragraphs[i];
     for (int32_t side = 0; side < 4; ++side) {
         const int32_t reach = SideReach(p, side);

@@ -54,7 +54,7 @@ bool ThirdsAcceptable(const Rect& u, int32_t i, int32_t j, int32_t qKind, int32_
         return true;
     };
     ParagraphIndex& ix = ParaIndex();
-    if (ix.Ready()) {
+    if (ix.ReadyForParagraphs()) {
         if (!ix.ForEachMeeting(u, look)) return false;
     } else {
         for (int32_t k = 0; k < ps.count; ++k)

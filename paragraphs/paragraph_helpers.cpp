@@ -52,6 +52,7 @@ void ReleaseScratch() {
         gScratch.capacity[s] = 0;
     }
     ParaIndex().Release();
+    LineIndex().Release();
 }
 
 int32_t* BoxRowProfile(const Rect& box, int32_t slot) {
@@ -104,7 +105,11 @@ NearestSlots FindNearestParagraphs(const Rect& subject, int32_t self, bool textO
     return n;
 }
 
-void CompactParagraphs() { Layout().paragraphs.RemoveKind(KindRemoved); }
+void CompactParagraphs() {
+    Layout().paragraphs.RemoveKind(KindRemoved);
+    // The paragraphs moved: the grid over them is built again when needed.
+    ParaIndex().Invalidate();
+}
 
 bool OverlapsOther(const Rect& u, int32_t ex1, int32_t ex2, int32_t ex3) {
     const GrowArray<Paragraph>& ps = Layout().paragraphs;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 
 namespace zs {
@@ -34,11 +35,12 @@ bool GrowTo(T*& items, int64_t& capacity, int64_t want) {
     return true;
 }
 
-ParagraphIndex gIndex;
+ParagraphIndex gIndex, gLineIndex;
 
 }  // namespace
 
 ParagraphIndex& ParaIndex() { return gIndex; }
+ParagraphIndex& LineIndex() { return gLineIndex; }
 
 bool ParagraphIndex::Reserve(int32_t recordCount, int64_t cells) {
     if (recordCount > recordCapacity_) {
@@ -103,30 +105,40 @@ bool ParagraphIndex::RegisterCells(int32_t id, int32_t c0, int32_t c1, int32_t r
 }
 
 bool ParagraphIndex::Build() {
+    static_assert(offsetof(Paragraph, box) == 0, "a paragraph starts with its box");
+    return BuildOver(FirstParagraphBox(), sizeof(Paragraph), Layout().paragraphs.count);
+}
+
+bool ParagraphIndex::BuildOver(const Rect* firstBox, size_t stride, int32_t count) {
     ready_ = false;
-    const GrowArray<Paragraph>& ps = Layout().paragraphs;
-    records = ps.count;
+    boxes_ = firstBox;
+    stride_ = stride;
+    records = count;
     Rect e{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (const Paragraph& p : ps) {
+    for (int32_t id = 0; id < count; ++id) {
+        const Rect& b = BoxOf(id);
         // The shortcuts of the passes hold for boxes with area; the
         // paragraphs of a page always have it (unions of ink boxes).
-        if (p.box.right <= p.box.left || p.box.bottom <= p.box.top) return false;
-        e = RectUnion(e, p.box);
+        if (b.right <= b.left || b.bottom <= b.top) return false;
+        e = RectUnion(e, b);
     }
-    if (ps.count == 0) e = Rect{0, 0, 0, 0};
+    if (count == 0) e = Rect{0, 0, 0, 0};
     extent_ = e;
     const int64_t w = static_cast<int64_t>(e.right) - e.left + 1, h = static_cast<int64_t>(e.bottom) - e.top + 1;
-    shift_ = CellShift(w, h, ps.count);
+    shift_ = CellShift(w, h, count);
     cols_ = static_cast<int32_t>(((w - 1) >> shift_) + 1);
     rows_ = static_cast<int32_t>(((h - 1) >> shift_) + 1);
     originX_ = e.left;
     originY_ = e.top;
     const int64_t cells = static_cast<int64_t>(cols_) * rows_;
-    if (!Reserve(ps.count, cells)) return false;
+    if (!Reserve(count, cells)) {
+        records = count;  // the scans still look at every record
+        return false;
+    }
     std::fill(head_, head_ + cells, -1);
     nodeCount_ = 0;
-    for (int32_t id = 0; id < ps.count; ++id) {
-        const Rect& b = ps[id].box;
+    for (int32_t id = 0; id < count; ++id) {
+        const Rect& b = BoxOf(id);
         if (!RegisterCells(id, Col(b.left), Col(b.right), Row(b.top), Row(b.bottom))) return false;
     }
     ready_ = true;
@@ -135,7 +147,7 @@ bool ParagraphIndex::Build() {
 
 void ParagraphIndex::Grew(int32_t id, const Rect& before) {
     if (!ready_) return;
-    const Rect& b = Layout().paragraphs[id].box;
+    const Rect& b = BoxOf(id);
     extent_ = RectUnion(extent_, b);
     const int32_t oc0 = Col(before.left), oc1 = Col(before.right), or0 = Row(before.top), or1 = Row(before.bottom);
     const int32_t nc0 = Col(b.left), nc1 = Col(b.right), nr0 = Row(b.top), nr1 = Row(b.bottom);
@@ -166,9 +178,13 @@ void CandidateScan::Push(int32_t id) {
     std::push_heap(index_.heap, index_.heap + queued_, std::greater<int32_t>());
 }
 
+void CandidateScan::Take(int32_t id) {
+    if (id > position_ && index_.scanMarks[id] != mark_) Push(id);
+}
+
 void CandidateScan::Discover(const Rect& range) {
     index_.ForEachMeeting(range, [&](int32_t id) {
-        if (id > position_ && index_.scanMarks[id] != mark_) Push(id);
+        Take(id);
         return true;
     });
 }
@@ -178,10 +194,10 @@ void CandidateScan::Widen(const Rect& w) {
     const Rect& o = window_;
     if (w.left <= o.left && w.top <= o.top && w.right >= o.right && w.bottom >= o.bottom) {
         // Only the ground the window newly covers.
-        if (w.top < o.top) Discover(Rect{w.left, w.top, w.right, o.top - 1});
-        if (w.bottom > o.bottom) Discover(Rect{w.left, o.bottom + 1, w.right, w.bottom});
-        if (w.left < o.left) Discover(Rect{w.left, o.top, o.left - 1, o.bottom});
-        if (w.right > o.right) Discover(Rect{o.right + 1, o.top, w.right, o.bottom});
+        ForEachNewlyMet(index_, o, w, [&](int32_t id) {
+            Take(id);
+            return true;
+        });
     } else {
         Discover(w);
     }
@@ -190,7 +206,7 @@ void CandidateScan::Widen(const Rect& w) {
 
 void CandidateScan::Offer(int32_t id) {
     if (everything_ || !index_.Ready()) return;
-    if (id > position_ && index_.scanMarks[id] != mark_) Push(id);
+    Take(id);
 }
 
 int32_t CandidateScan::Next() {
@@ -198,7 +214,7 @@ int32_t CandidateScan::Next() {
     // record to be looked at.
     if (!everything_ && !index_.Ready()) everything_ = true;
     if (everything_) {
-        if (position_ + 1 >= Layout().paragraphs.count) return -1;
+        if (position_ + 1 >= index_.records) return -1;
         return ++position_;
     }
     if (queued_ == 0) return -1;
@@ -209,7 +225,7 @@ int32_t CandidateScan::Next() {
 
 bool IndexOverlapsOther(const Rect& u, int32_t ex1, int32_t ex2, int32_t ex3) {
     ParagraphIndex& ix = ParaIndex();
-    if (!ix.Ready()) return OverlapsOther(u, ex1, ex2, ex3);
+    if (!ix.ReadyForParagraphs()) return OverlapsOther(u, ex1, ex2, ex3);
     const Paragraph* ps = Layout().paragraphs.items;
     return !ix.ForEachMeeting(u, [&](int32_t k) {
         if (k == ex1 || k == ex2 || k == ex3 || ps[k].kind == ParaRemoved) return true;
@@ -219,7 +235,7 @@ bool IndexOverlapsOther(const Rect& u, int32_t ex1, int32_t ex2, int32_t ex3) {
 
 bool IndexProtrudesInto(const Rect& u, int32_t i, int32_t j) {
     ParagraphIndex& ix = ParaIndex();
-    if (!ix.Ready()) return ProtrudesInto(u, i, j);
+    if (!ix.ReadyForParagraphs()) return ProtrudesInto(u, i, j);
     const Paragraph* ps = Layout().paragraphs.items;
     return !ix.ForEachMeeting(u, [&](int32_t k) {
         if (k == i || k == j || ps[k].kind == ParaRemoved) return true;
@@ -228,7 +244,7 @@ bool IndexProtrudesInto(const Rect& u, int32_t i, int32_t j) {
 }
 
 NearestSlots IndexFindNearest(const Rect& subject, int32_t self, bool textOnly) {
-    if (!ParaIndex().Ready()) return FindNearestParagraphs(subject, self, textOnly);
+    if (!ParaIndex().ReadyForParagraphs()) return FindNearestParagraphs(subject, self, textOnly);
     const Paragraph* ps = Layout().paragraphs.items;
     NearestSlots n{{-1, -1, -1, -1}, {0, 0, 0, 0}};
     auto take = [&](int32_t k) {

@@ -31,6 +31,19 @@ public:
     // Registers every record of Layout().paragraphs.  False (and not
     // ready) when memory runs out or some box has no area.
     bool Build();
+    // The same over any array of records that start with their box
+    // (line records, say), `stride` bytes apart.
+    bool BuildOver(const Rect* firstBox, size_t stride, int32_t count);
+    // Whether the index is built over the paragraphs as they are now: a
+    // compaction moves them, and the index is then no longer ready.
+    bool ReadyForParagraphs() const {
+        return ready_ && boxes_ == FirstParagraphBox() && records == Layout().paragraphs.count;
+    }
+    static const Rect* FirstParagraphBox() {
+        const GrowArray<Paragraph>& ps = Layout().paragraphs;
+        return ps.count > 0 ? &ps.items[0].box : nullptr;
+    }
+    void Invalidate() { ready_ = false; }
     // Releases the storage; the index is not ready afterwards.
     void Release();
     bool Ready() const { return ready_; }
@@ -44,6 +57,9 @@ public:
     template <typename Visit>
     bool ForEachMeeting(const Rect& range, Visit&& visit) const;
 
+    const Rect& BoxOf(int32_t id) const {
+        return *reinterpret_cast<const Rect*>(reinterpret_cast<const char*>(boxes_) + stride_ * static_cast<size_t>(id));
+    }
     // The extent of every box registered so far.
     const Rect& Extent() const { return extent_; }
     // Side of the square cells in pixels.
@@ -73,6 +89,8 @@ private:
     bool Reserve(int32_t recordCount, int64_t cells);
 
     bool ready_ = false;
+    const Rect* boxes_ = nullptr;  // the box of record 0
+    size_t stride_ = 0;            // bytes from one record to the next
     int32_t originX_ = 0, originY_ = 0, shift_ = 3, cols_ = 0, rows_ = 0;
     Rect extent_{0, 0, 0, 0};
     int32_t* head_ = nullptr;  // per cell: first node, -1 for none
@@ -83,9 +101,11 @@ private:
     int32_t scanMark_ = 0, setMark_ = 0;
 };
 
-// The index of the present MergePara call (its storage is kept between
-// the passes and released with the scratch buffers).
+// The index of the present MergePara call over the paragraphs (its
+// storage is kept between the passes and released with the scratch
+// buffers), and the one over the line records that line grouping uses.
 ParagraphIndex& ParaIndex();
+ParagraphIndex& LineIndex();
 
 // The candidates of one paragraph's turn in a pass that offers it the
 // other paragraphs in array order: those whose boxes meet a window around
@@ -107,6 +127,7 @@ public:
 
 private:
     void Discover(const Rect& range);
+    void Take(int32_t id);
     void Push(int32_t id);
     ParagraphIndex& index_;
     Rect window_{0, 0, 0, 0};
@@ -119,6 +140,23 @@ private:
 // The closed range within `by` pixels of a box (by >= 0).
 inline Rect Around(const Rect& box, int32_t by) {
     return Rect{box.left - by, box.top - by, box.right + by, box.bottom + by};
+}
+
+// Calls visit(id) for the records meeting the part of the closed range
+// `now` that lies outside the closed range `was` (inside it), until visit
+// returns false; a record may come more than once.  Only when ready.
+template <typename Visit>
+bool ForEachNewlyMet(const ParagraphIndex& ix, const Rect& was, const Rect& now, Visit&& visit) {
+    if (now.top < was.top && !ix.ForEachMeeting(Rect{now.left, now.top, now.right, was.top - 1}, visit))
+        return false;
+    if (now.bottom > was.bottom &&
+        !ix.ForEachMeeting(Rect{now.left, was.bottom + 1, now.right, now.bottom}, visit))
+        return false;
+    if (now.left < was.left && !ix.ForEachMeeting(Rect{now.left, was.top, was.left - 1, was.bottom}, visit))
+        return false;
+    if (now.right > was.right && !ix.ForEachMeeting(Rect{was.right + 1, was.top, now.right, was.bottom}, visit))
+        return false;
+    return true;
 }
 
 // The same answers as OverlapsOther, ProtrudesInto and
@@ -134,13 +172,12 @@ void IndexNearestOnSide(const Rect& subject, int32_t side, Take&& take, int32_t*
 template <typename Visit>
 bool ParagraphIndex::ForEachMeeting(const Rect& range, Visit&& visit) const {
     if (range.left > range.right || range.top > range.bottom) return true;
-    const Paragraph* ps = Layout().paragraphs.items;
     const int32_t c0 = Col(range.left), c1 = Col(range.right), r0 = Row(range.top), r1 = Row(range.bottom);
     for (int32_t r = r0; r <= r1; ++r)
         for (int32_t c = c0; c <= c1; ++c)
             for (int32_t n = head_[Cell(c, r)]; n >= 0; n = nodes_[n].next) {
                 const int32_t id = nodes_[n].id;
-                const Rect& b = ps[id].box;
+                const Rect& b = BoxOf(id);
                 if (b.left > range.right || b.right < range.left || b.top > range.bottom || b.bottom < range.top)
                     continue;
                 // Handed out in one cell only: the first cell of the range
@@ -166,7 +203,7 @@ void IndexNearestOnSide(const Rect& subject, int32_t side, Take&& take, int32_t*
             *gap = g;
         }
     };
-    if (!ix.Ready()) {
+    if (!ix.ReadyForParagraphs()) {
         for (int32_t k = 0; k < ps.count; ++k) consider(k);
         return;
     }

@@ -17,6 +17,28 @@ void JoinSmallParagraphs();
 namespace loose {
 void AbsorbLooseRegions();
 }
+namespace stack {
+void StackParagraphs();
+}
+namespace overlaps {
+bool ResolveOverlaps();
+void DropContainedParagraphs();
+}
+namespace fragments {
+void JoinNeighborFragments();
+}
+namespace along {
+void JoinAlongLines();
+}
+namespace extend {
+bool ExtendParagraphs();
+}
+namespace pictures {
+void FinishPictures();
+}
+namespace grouping {
+bool GroupLines();
+}
 
 namespace helpers {
 bool RowsAgree(const zs::Rect& a, const zs::Rect& b, int32_t side);

@@ -30,7 +30,16 @@ public:
         b.bottom = std::clamp(b.bottom, b.top + 1, page_.height());
         zs::Layout().paragraphs.Append(Paragraph{b, kind, sizeSum, gapSum, lineCount});
     }
-    void AddLoose(const Rect& box, uint8_t kind) { zs::Layout().looseRegions.Append(RegionRecord{box, kind}); }
+    void AddLoose(const Rect& box, uint8_t kind) {
+        // Marks of at least 4 x 4 pixels inside the page, as line splitting
+        // leaves them.
+        Rect b = box;
+        b.left = std::clamp(b.left, 0, page_.width() - 4);
+        b.top = std::clamp(b.top, 0, page_.height() - 4);
+        b.right = std::clamp(b.right, b.left + 4, page_.width());
+        b.bottom = std::clamp(b.bottom, b.top + 4, page_.height());
+        zs::Layout().looseRegions.Append(RegionRecord{b, kind});
+    }
     static Rect R(const Box& b) { return Rect{b.left, b.top, b.right, b.bottom}; }
 
     // A block of horizontal text: lines, some cut into pieces, some
@@ -45,7 +54,17 @@ public:
             const int32_t indent = Chance(20) ? Uniform(1, 3) * g : 0;
             boxes.push_back(page_.TextRow(x + indent, y + k * pitch, Uniform(std::max(1, glyphs / 2), glyphs), g, g, 6));
         }
-        for (size_t k = 0; k < boxes.size(); ++k) {
+        size_t first = 0;
+        if (lines >= 4 && Chance(50)) {
+            // The first lines already make a paragraph, as line grouping
+            // leaves a block whose last lines it did not take.
+            const int32_t grouped = Uniform(3, lines - 1);
+            Rect block = R(boxes[0]);
+            for (int32_t k = 1; k < grouped; ++k) block = zs::RectUnion(block, R(boxes[static_cast<size_t>(k)]));
+            Add(block, zs::ParaHText, grouped * g, (grouped - 1) * (pitch - g), grouped);
+            first = static_cast<size_t>(grouped);
+        }
+        for (size_t k = first; k < boxes.size(); ++k) {
             const Rect line = R(boxes[k]);
             if (Chance(25) && k + 1 < boxes.size()) {
                 // Two lines already grouped.
