@@ -11,9 +11,13 @@
 // a line, a word set apart) are taken in the same way when they stay
 // within the paragraph's rows.  Vertical text is extended with the axes
 // exchanged.
+//
+// The neighbours and what a union overlaps come from the grid over the
+// paragraph boxes, with the answers of a scan over every paragraph.
 #include <algorithm>
 #include <cstdlib>
 
+#include "paragraphs/paragraph_index.h"
 #include "paragraphs/paragraphs.h"
 
 namespace zs {
@@ -35,18 +39,38 @@ struct Extension {
 // included) that is not yet listed.
 void GrowUnion(int32_t i, Extension& e) {
     const GrowArray<Paragraph>& ps = Layout().paragraphs;
+    ParagraphIndex& ix = ParaIndex();
+    if (!ix.ReadyForParagraphs()) {
+        bool added = true;
+        while (added) {
+            added = false;
+            for (int32_t k = 0; k < ps.count; ++k) {
+                if (k == i || k == e.f || !StrictOverlap(e.u, ps[k].box)) continue;
+                bool listed = false;
+                for (int32_t n = 0; n < e.count && !listed; ++n) listed = e.list[n] == k;
+                if (listed) continue;
+                e.list[e.count++] = k;
+                e.u = RectUnion(e.u, ps[k].box);
+                added = true;
+            }
+        }
+        return;
+    }
+    // The same closure from the grid: what overlaps the union as it grows,
+    // until a look at the grown union finds nothing new.
+    const int32_t mark = ix.NewSetMark();
     bool added = true;
     while (added) {
         added = false;
-        for (int32_t k = 0; k < ps.count; ++k) {
-            if (k == i || k == e.f || !StrictOverlap(e.u, ps[k].box)) continue;
-            bool listed = false;
-            for (int32_t n = 0; n < e.count && !listed; ++n) listed = e.list[n] == k;
-            if (listed) continue;
+        const Rect range = e.u;
+        ix.ForEachMeeting(range, [&](int32_t k) {
+            if (k == i || k == e.f || ix.setMarks[k] == mark || !StrictOverlap(e.u, ps[k].box)) return true;
+            ix.setMarks[k] = mark;
             e.list[e.count++] = k;
             e.u = RectUnion(e.u, ps[k].box);
             added = true;
-        }
+            return true;
+        });
     }
 }
 
@@ -73,7 +97,9 @@ bool ProfileGapAllows(const Paragraph& q, const Extension& e, bool horizontal) {
 
 void Swallow(int32_t i, const Extension& e) {
     GrowArray<Paragraph>& ps = Layout().paragraphs;
+    const Rect before = ps[i].box;
     ps[i].box = e.u;
+    ParaIndex().Grew(i, before);
     ps[e.f].kind = ParaRemoved;
     for (int32_t n = 0; n < e.count; ++n) ps[e.list[n]].kind = ParaRemoved;
 }
@@ -161,12 +187,12 @@ bool ExtendOne(int32_t i, int32_t* list) {
     bool grew = false;
     // Both tries of a step use the same neighbour slots; a neighbour taken
     // by the first keeps its slot in the second.
-    NearestSlots n = FindNearestParagraphs(Layout().paragraphs[i].box, i, false);
+    NearestSlots n = IndexFindNearest(Layout().paragraphs[i].box, i, false);
     const int32_t a1 = horizontal ? SideAbove : SideLeft;
     const int32_t a2 = horizontal ? SideBelow : SideRight;
     grew |= ExtendAcross(i, n, a1, horizontal, list);
     grew |= ExtendAcross(i, n, a2, horizontal, list);
-    n = FindNearestParagraphs(Layout().paragraphs[i].box, i, false);
+    n = IndexFindNearest(Layout().paragraphs[i].box, i, false);
     const int32_t b1 = horizontal ? SideLeft : SideAbove;
     const int32_t b2 = horizontal ? SideRight : SideBelow;
     grew |= ExtendAlong(i, n, b1, horizontal, list);
@@ -196,6 +222,7 @@ bool ExtendParagraphs() {
     bool grew = true;
     while (grew) {
         grew = false;
+        ParaIndex().Build();
         for (int32_t i = 0; i < ps.count; ++i) {
             const Paragraph& q = ps[i];
             if ((q.kind != ParaHText && q.kind != ParaVText) || q.lineCount <= 2) continue;
