@@ -7,9 +7,13 @@
 // when the rows blank in the one are blank in the other.  Vertical text is
 // handled the same way with the axes exchanged: pieces one above the
 // other, a column of text left or right of them.
+//
+// The neighbours and what a union overlaps come from the grid over the
+// paragraph boxes, with the answers of a scan over every paragraph.
 #include <algorithm>
 #include <cstdlib>
 
+#include "paragraphs/paragraph_index.h"
 #include "paragraphs/paragraphs.h"
 
 namespace zs {
@@ -61,7 +65,7 @@ bool ContextAccepts(const Rect& u, int32_t ci, int32_t s, int32_t r, bool horizo
     if (a.kind != (horizontal ? ParaHText : ParaVText)) return false;
     const bool within = horizontal ? (u.right < a.box.right + 2 && u.left > a.box.left - 2)
                                    : (u.bottom < a.box.bottom + 2 && u.top > a.box.top - 2);
-    return within || !OverlapsOther(RectUnion(u, a.box), s, r, ci);
+    return within || !IndexOverlapsOther(RectUnion(u, a.box), s, r, ci);
 }
 
 // A context paragraph whose edges are those of u and whose lines have R's
@@ -89,7 +93,7 @@ bool JoinFragment(int32_t s, const NearestSlots& x, int32_t side) {
     Paragraph& rp = ps[r];
     if (g >= 4 * st.charSizeTypical) return false;
     const Rect u = RectUnion(sp.box, rp.box);
-    if (OverlapsOther(u, s, r)) return false;
+    if (IndexOverlapsOther(u, s, r)) return false;
 
     const int32_t f = FragmentSize(sp, horizontal);
     const int32_t h = FragmentSize(rp, horizontal);
@@ -129,8 +133,11 @@ bool JoinFragment(int32_t s, const NearestSlots& x, int32_t side) {
     }
 
     const int32_t lineKind = horizontal ? ParaHText : ParaVText;
+    const Rect sBefore = sp.box, rBefore = rp.box;
     sp.box = u;
     rp.box = u;
+    ParaIndex().Grew(s, sBefore);
+    ParaIndex().Grew(r, rBefore);
     if (rp.kind == lineKind) {
         sp.kind = ParaRemoved;
     } else if (sp.kind == lineKind) {
@@ -147,10 +154,11 @@ void JoinNeighborFragments() {
     bool changed = true;
     while (changed) {
         changed = false;
+        ParaIndex().Build();
         for (int32_t i = 0; i < ps.count; ++i) {
             const int32_t kind = ps[i].kind;
             if (kind != ParaHText && kind != ParaVText && kind != ParaText) continue;
-            const NearestSlots n = FindNearestParagraphs(ps[i].box, i, true);
+            const NearestSlots n = IndexFindNearest(ps[i].box, i, true);
             const bool fewLines = ps[i].lineCount <= 3;
             bool joined = false;
             if ((kind == ParaHText || kind == ParaText || (kind == ParaVText && fewLines)) &&
