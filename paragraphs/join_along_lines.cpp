@@ -7,9 +7,15 @@
 // meeting there, when the union covers nothing else, and when the union's
 // rows are still regular lines of the paragraph's size.  Vertical text is
 // joined with the pieces above or below it.
+//
+// A paragraph's turn looks only at the pieces within three of its lines
+// along them (no piece further away passes the distance test), found with
+// the neighbours and what a union overlaps in the grid over the paragraph
+// boxes, in array order.
 #include <algorithm>
 #include <cstdlib>
 
+#include "paragraphs/paragraph_index.h"
 #include "paragraphs/paragraphs.h"
 
 namespace zs {
@@ -69,14 +75,17 @@ bool NeighborsAllow(const Pair& pr, const NearestSlots& np, const NearestSlots& 
 // the text aside.
 bool UnionCoversOther(const Rect& u, int32_t i, int32_t j, bool horizontal) {
     const GrowArray<Paragraph>& ps = Layout().paragraphs;
-    for (int32_t k = 0; k < ps.count; ++k) {
+    // False (stop) at the first paragraph that counts.
+    auto clear = [&](int32_t k) {
         const Paragraph& o = ps[k];
-        if (k == i || k == j || o.kind == ParaRemoved || !StrictOverlap(u, o.box)) continue;
-        if (o.kind == ParaRule &&
-            (horizontal ? o.box.Height() < o.box.Width() : o.box.Width() < o.box.Height()))
-            continue;
-        return true;
-    }
+        if (k == i || k == j || o.kind == ParaRemoved || !StrictOverlap(u, o.box)) return true;
+        return o.kind == ParaRule &&
+               (horizontal ? o.box.Height() < o.box.Width() : o.box.Width() < o.box.Height());
+    };
+    ParagraphIndex& ix = ParaIndex();
+    if (ix.ReadyForParagraphs()) return !ix.ForEachMeeting(u, clear);
+    for (int32_t k = 0; k < ps.count; ++k)
+        if (!clear(k)) return true;
     return false;
 }
 
@@ -105,8 +114,8 @@ bool TryJoin(int32_t i, int32_t j, int32_t b, int32_t cp) {
                       (c <= 3 * u && r.kind != p.kind);
     if (!near) return false;
     if (c > u && p.lineCount != 1) {
-        const NearestSlots np = FindNearestParagraphs(p.box, i, true);
-        const NearestSlots nr = FindNearestParagraphs(r.box, j, true);
+        const NearestSlots np = IndexFindNearest(p.box, i, true);
+        const NearestSlots nr = IndexFindNearest(r.box, j, true);
         const int32_t s1 = horizontal ? SideAbove : SideLeft;
         const int32_t s2 = horizontal ? SideBelow : SideRight;
         if (!NeighborsAllow(pr, np, nr, s1) || !NeighborsAllow(pr, np, nr, s2)) return false;
@@ -122,26 +131,42 @@ bool TryJoin(int32_t i, int32_t j, int32_t b, int32_t cp) {
     if (UnionCoversOther(un, i, j, horizontal)) return false;
     // Measured as horizontal lines for both orientations.
     if (!LineFits(un, MeanSize(p), true)) return false;
+    const Rect before = p.box;
     p.box = un;
     r.kind = ParaRemoved;
+    ParaIndex().Grew(i, before);
     return true;
+}
+
+// The pieces that may join P lie beside it (above or below it for
+// vertical text) within three of its lines.
+Rect AlongReach(const Paragraph& p, int32_t b) {
+    const int32_t d = std::max(3 * b, 0);
+    if (p.kind == ParaHText) return Rect{p.box.left - d, p.box.top, p.box.right + d, p.box.bottom};
+    return Rect{p.box.left, p.box.top - d, p.box.right, p.box.bottom + d};
 }
 
 }  // namespace
 
 void JoinAlongLines() {
     GrowArray<Paragraph>& ps = Layout().paragraphs;
+    ParagraphIndex& ix = ParaIndex();
+    CandidateScan scan(ix);
     bool changed = true;
     while (changed) {
         changed = false;
+        ix.Build();
         for (int32_t i = 0; i < ps.count; ++i) {
             const int32_t kind = ps[i].kind;
             if (kind != ParaHText && kind != ParaVText) continue;
             const int32_t b = MeanSize(ps[i]);
             const int32_t cp = MeanGap(ps[i]);
-            for (int32_t j = 0; j < ps.count; ++j) {
+            scan.Begin(AlongReach(ps[i], b), -1);
+            for (int32_t j = scan.Next(); j >= 0; j = scan.Next()) {
                 if (j == i || (ps[j].kind != kind && ps[j].kind != ParaText)) continue;
-                if (TryJoin(i, j, b, cp)) changed = true;
+                if (!TryJoin(i, j, b, cp)) continue;
+                changed = true;
+                scan.Widen(AlongReach(ps[i], b));
             }
         }
         if (changed) CompactParagraphs();
