@@ -7,8 +7,12 @@
 // as a row of real characters (several ink bands of letter size along the
 // line): labels inside a drawing stay text, strokes of the drawing that
 // looked like lines go back to it.
+//
+// A picture's turn looks only at the paragraphs that meet its box as it
+// grows (the grid over the boxes finds them, in array order).
 #include <algorithm>
 
+#include "paragraphs/paragraph_index.h"
 #include "paragraphs/paragraphs.h"
 #include "textcheck/textcheck.h"
 
@@ -61,13 +65,20 @@ void NormalizeKinds(GrowArray<RegionRecord>& records) {
 
 void MergePictures() {
     GrowArray<Paragraph>& ps = Layout().paragraphs;
+    ParagraphIndex& ix = ParaIndex();
+    ix.Build();
+    CandidateScan scan(ix);
     for (int32_t i = 0; i < ps.count; ++i) {
         if (!MergeablePicture(ps[i])) continue;
-        for (int32_t j = 0; j < ps.count; ++j) {
+        scan.Begin(ps[i].box, -1);
+        for (int32_t j = scan.Next(); j >= 0; j = scan.Next()) {
             if (j == i || !MergeablePicture(ps[j])) continue;
             if (!InclusiveOverlap(ps[i].box, ps[j].box)) continue;
+            const Rect before = ps[i].box;
             ps[i].box = RectUnion(ps[i].box, ps[j].box);
             ps[j].kind = ParaRemoved;
+            ix.Grew(i, before);
+            scan.Widen(ps[i].box);
         }
     }
     CompactParagraphs();
@@ -75,15 +86,22 @@ void MergePictures() {
 
 void AbsorbLinesIntoPictures() {
     GrowArray<Paragraph>& ps = Layout().paragraphs;
+    ParagraphIndex& ix = ParaIndex();
+    ix.Build();
+    CandidateScan scan(ix);
     for (int32_t i = 0; i < ps.count; ++i) {
         if (ps[i].kind != ParaPicture) continue;
-        for (int32_t j = 0; j < ps.count; ++j) {
+        scan.Begin(ps[i].box, -1);
+        for (int32_t j = scan.Next(); j >= 0; j = scan.Next()) {
             const Paragraph& l = ps[j];
             if (j == i || (l.kind != ParaHText && l.kind != ParaVText && l.kind != ParaText)) continue;
             if (l.lineCount > 1 || !InclusiveOverlap(ps[i].box, l.box)) continue;
             if (!PictureTakes(ps[i], l)) continue;
+            const Rect before = ps[i].box;
             ps[i].box = RectUnion(ps[i].box, l.box);
             ps[j].kind = ParaRemoved;
+            ix.Grew(i, before);
+            scan.Widen(ps[i].box);
         }
     }
     CompactParagraphs();
