@@ -496,11 +496,31 @@ private:
         }
     };
     ChainBuckets byFirst_, byLast_, byLength_;
-    // The nearest bucket at or after (by vFirst) or at or before (by vLast)
-    // each place that holds any chain, so that a search steps over empty
-    // scan lines at once.
-    GrowArray<int32_t> nextFirstBucket_{0, 0, 1024, 1024, nullptr};
-    GrowArray<int32_t> prevLastBucket_{0, 0, 1024, 1024, nullptr};
+    // Where the band's chains start and end, by the cell of their centre
+    // there: the cells cut the run axis into stretches of kCellPixels, and
+    // bit s - minScan of a cell's row (kept in scanWords_ words, the low
+    // bit first) is set when a chain starts (ends) at s with its centre in
+    // the cell; centres off the cells count to the first or last cell.  A
+    // search reads the rows of the cells its line passes and so steps over
+    // the scan lines that hold no chain near the line.
+    struct ChainCells {
+        GrowArray<uint64_t> bits{0, 0, 1024, 1024, nullptr};
+        int32_t cells = 1;
+        int32_t base = 0;  // run-axis coordinate where cell 0 starts
+        static constexpr int32_t kCellPixels = 32;
+        int32_t CellOf(int32_t m) const {
+            const int64_t d = static_cast<int64_t>(m) - base;
+            if (d < 0) return 0;
+            return static_cast<int32_t>(std::min<int64_t>(d / kCellPixels, cells - 1));
+        }
+        int32_t CellOf(double x) const {
+            if (!(x >= base)) return 0;
+            if (x >= base + static_cast<double>(kCellPixels) * cells) return cells - 1;
+            return static_cast<int32_t>((x - base) / kCellPixels);
+        }
+    };
+    ChainCells startCells_, endCells_;
+    int32_t scanWords_ = 0;
 
     // The two fronts of the gap walk: runs of one scan line each.
     GrowArray<int32_t> frontA_{0, 0, 256, 256, nullptr};
@@ -522,6 +542,17 @@ private:
     int32_t FindCandidateOfList(int32_t chain) const;
     template <typename Key, typename Mid>
     bool BuildBuckets(ChainBuckets* buckets, int32_t keys, Key key, Mid mid);
+    bool BuildCells(int32_t scanCount);
+    // The cells a search along the line from scan coordinate s0 to s1 must
+    // read, lo .. hi, and the scan lines there holding a chain: the next
+    // at or after s (forward) or at or before s (backward), or s1 + 1
+    // (s0 - 1) when none is left.
+    void CellsAlong(const ChainCells& cells, const LineFit& fit, int32_t s0, int32_t s1,
+                    int32_t* lo, int32_t* hi) const;
+    int32_t NextScanWithChain(const ChainCells& cells, int32_t lo, int32_t hi, int32_t s,
+                              int32_t s1) const;
+    int32_t PrevScanWithChain(const ChainCells& cells, int32_t lo, int32_t hi, int32_t s,
+                              int32_t s0) const;
     // Calls offer(chain) for every chain of bucket k whose centre lies
     // less than kMaxMidOffset from the line at scan coordinate s, newest
     // first.

@@ -50,8 +50,8 @@ void LineFinder::ReleaseBandScratch() {
     byFirst_.Release();
     byLast_.Release();
     byLength_.Release();
-    nextFirstBucket_.RemoveAll();
-    prevLastBucket_.RemoveAll();
+    startCells_.bits.RemoveAll();
+    endCells_.bits.RemoveAll();
     frontA_.RemoveAll();
     frontB_.RemoveAll();
     chainRuns_.RemoveAll();

@@ -104,6 +104,66 @@ bool LineFinder::BuildBuckets(ChainBuckets* b, int32_t keys, Key key, Mid mid) {
     return true;
 }
 
+bool LineFinder::BuildCells(int32_t sc) {
+    const zs::frameline::ScanBand& band = graph;
+    const int32_t runLength = band.RunLast() - band.RunFirst() + 1;
+    const int32_t cells = (runLength + 2 * ChainCells::kCellPixels - 1) / ChainCells::kCellPixels + 1;
+    scanWords_ = (sc + 63) / 64;
+    const int64_t words = static_cast<int64_t>(cells) * scanWords_;
+    for (ChainCells* b : {&startCells_, &endCells_}) {
+        b->cells = cells;
+        b->base = band.RunFirst() - ChainCells::kCellPixels;
+        if (words > INT32_MAX || b->bits.SetSize(static_cast<int32_t>(words)) < 0) return false;
+        std::fill(b->bits.begin(), b->bits.end(), 0ULL);
+    }
+    for (int32_t c = firstChainOfBand; c < chains.count; ++c) {
+        const RunChain& ch = chains[c];
+        const int32_t f = ch.vFirst - band.minScan, l = ch.vLast - band.minScan;
+        startCells_.bits[startCells_.CellOf(ch.midFirst) * scanWords_ + (f >> 6)] |= 1ULL << (f & 63);
+        endCells_.bits[endCells_.CellOf(ch.midLast) * scanWords_ + (l >> 6)] |= 1ULL << (l & 63);
+    }
+    return true;
+}
+
+void LineFinder::CellsAlong(const ChainCells& b, const LineFit& fit, int32_t s0, int32_t s1,
+                            int32_t* lo, int32_t* hi) const {
+    *lo = 0;
+    *hi = b.cells - 1;
+    // The positions at both ends, worked out with the inverse of the
+    // divisor, lie far closer than a pixel to the true ones, and the line
+    // is straight between them.
+    const double inverse = fit.sloped ? 1.0 / fit.d : 0.0;
+    const double p0 = fit.sloped ? (fit.p * s0 + fit.q) * inverse : fit.flat;
+    const double p1 = fit.sloped ? (fit.p * s1 + fit.q) * inverse : fit.flat;
+    if (!(std::fabs(p0) < 1e12 && std::fabs(p1) < 1e12)) return;
+    *lo = b.CellOf(std::min(p0, p1) - (kMaxMidOffset + 1.0));
+    *hi = b.CellOf(std::max(p0, p1) + (kMaxMidOffset + 1.0));
+}
+
+int32_t LineFinder::NextScanWithChain(const ChainCells& b, int32_t lo, int32_t hi, int32_t s,
+                                      int32_t s1) const {
+    const int32_t minScan = graph.minScan;
+    for (int32_t x = s - minScan; x <= s1 - minScan; x = (x | 63) + 1) {
+        uint64_t w = 0;
+        for (int32_t j = lo; j <= hi; ++j) w |= b.bits[j * scanWords_ + (x >> 6)];
+        w &= ~0ULL << (x & 63);
+        if (w != 0) return std::min(minScan + (x & ~63) + __builtin_ctzll(w), s1 + 1);
+    }
+    return s1 + 1;
+}
+
+int32_t LineFinder::PrevScanWithChain(const ChainCells& b, int32_t lo, int32_t hi, int32_t s,
+                                      int32_t s0) const {
+    const int32_t minScan = graph.minScan;
+    for (int32_t x = s - minScan; x >= s0 - minScan; x = (x & ~63) - 1) {
+        uint64_t w = 0;
+        for (int32_t j = lo; j <= hi; ++j) w |= b.bits[j * scanWords_ + (x >> 6)];
+        w &= ~0ULL >> (63 - (x & 63));
+        if (w != 0) return std::max(minScan + (x & ~63) + 63 - __builtin_clzll(w), s0 - 1);
+    }
+    return s0 - 1;
+}
+
 // The line's position at s, worked out with the inverse of its divisor,
 // lies far closer than a pixel to the true one: a chain whose centre is
 // not within a pixel more than the offset of that position cannot be
@@ -136,15 +196,8 @@ int32_t LineFinder::LinkBand() {
                       [](const RunChain& ch) { return ch.midLast; }) ||
         !BuildBuckets(&byLength_, sc + 1, [](const RunChain& ch) { return ch.vLast - ch.vFirst + 1; },
                       [](const RunChain&) { return 0; }) ||
-        nextFirstBucket_.SetSize(sc + 1) < 0 || prevLastBucket_.SetSize(sc + 1) < 0)
+        !BuildCells(sc))
         return -1;
-    const int32_t* firstAt = byFirst_.offset.items;
-    const int32_t* lastAt = byLast_.offset.items;
-    nextFirstBucket_[sc] = sc;
-    for (int32_t b = sc - 1; b >= 0; --b)
-        nextFirstBucket_[b] = firstAt[b] < firstAt[b + 1] ? b : nextFirstBucket_[b + 1];
-    for (int32_t b = 0; b < sc; ++b)
-        prevLastBucket_[b] = lastAt[b] < lastAt[b + 1] ? b : (b > 0 ? prevLastBucket_[b - 1] : -1);
 
     for (int32_t len = sc; len >= 0; --len) {
         for (int32_t e = byLength_.offset[len]; e < byLength_.offset[len + 1]; ++e) {
@@ -198,12 +251,15 @@ int32_t LineFinder::ExtendForward(int32_t li) {
     const LineFit fit = FitOf(l);
     const double inverse = fit.sloped ? 1.0 / fit.d : 0.0;
     BestThree best;
-    // Every stop condition only gets stronger as s grows, so stepping
-    // straight to the next bucket that holds a chain skips nothing.
+    // Every stop condition only gets stronger as s grows, and only chains
+    // change them, so stepping straight to the next scan line that holds
+    // a chain near the line skips nothing.
+    const int32_t s1 = std::min(l.vEnd + w - 1, band.minScan + band.scanCount - 1);
+    int32_t lo = 0, hi = 0;
+    CellsAlong(startCells_, fit, l.vEnd + 1, std::max(s1, l.vEnd + 1), &lo, &hi);
     for (int32_t s = l.vEnd + 1;; ++s) {
-        if (s - band.minScan < band.scanCount) s = band.minScan + nextFirstBucket_[s - band.minScan];
-        if (!(s < l.vEnd + w && s - band.minScan < band.scanCount && !(best.cost[2] < s - l.vEnd)))
-            break;
+        s = NextScanWithChain(startCells_, lo, hi, s, s1);
+        if (!(s <= s1 && !(best.cost[2] < s - l.vEnd))) break;
         // Every chain of this bucket starts at s.
         NearChains(byFirst_, s - band.minScan, fit, inverse, s, [&](int32_t c) {
             if (IsFree(c)) best.Insert(FreeJoinCost(fit, l.vStart, l.vEnd, c, best.cost[2]), c);
@@ -219,9 +275,12 @@ int32_t LineFinder::ExtendBackward(int32_t li) {
     const LineFit fit = FitOf(l);
     const double inverse = fit.sloped ? 1.0 / fit.d : 0.0;
     BestThree best;
+    const int32_t s0 = std::max(l.vStart - w, band.minScan);
+    int32_t lo = 0, hi = 0;
+    CellsAlong(endCells_, fit, std::min(s0, l.vStart - 1), l.vStart - 1, &lo, &hi);
     for (int32_t s = l.vStart - 1;; --s) {
-        if (s >= band.minScan) s = band.minScan + prevLastBucket_[s - band.minScan];
-        if (!(s >= l.vStart - w && s >= band.minScan && !(best.cost[2] < l.vStart - s))) break;
+        s = PrevScanWithChain(endCells_, lo, hi, s, s0);
+        if (!(s >= s0 && !(best.cost[2] < l.vStart - s))) break;
         // Every chain of this bucket ends at s.
         NearChains(byLast_, s - band.minScan, fit, inverse, s, [&](int32_t c) {
             if (IsFree(c)) best.Insert(FreeJoinCost(fit, l.vStart, l.vEnd, c, best.cost[2]), c);
