@@ -125,8 +125,9 @@ void MatchSse2(const MatchPlane& plane, const Rect& block, int32_t distance,
 #endif
 
 #if defined(ZS_SKEW_AVX2_DISPATCH)
-// As MatchChunkSse2 with 32-byte vectors (32 < cw <= 32 NV, or cw == 32).
-template <int NV, bool Horizontal>
+// As MatchChunkSse2 with 32-byte vectors (32 < cw <= 32 NV, or cw == 32);
+// Whole: cw == 32 NV, no mask.
+template <int NV, bool Horizontal, bool Whole = false>
 __attribute__((target("avx2"))) void MatchChunkAvx2(const MatchPlane& plane, const Rect& block,
                                                     int32_t c0, int32_t cw, int32_t distance,
                                                     const int32_t* shifts, uint64_t* sums) {
@@ -142,18 +143,17 @@ __attribute__((target("avx2"))) void MatchChunkAvx2(const MatchPlane& plane, con
         __m256i pv[NV];
         for (int32_t v = 0; v < NV - 1; ++v)
             pv[v] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * v));
-        pv[NV - 1] = _mm256_and_si256(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + tail)), mask);
+        pv[NV - 1] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + tail));
+        if (!Whole) pv[NV - 1] = _mm256_and_si256(pv[NV - 1], mask);
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC unroll 8
 #endif
         for (int32_t j = 0; j < kMatchBatch; ++j) {
             const uint8_t* q = Horizontal ? plane.At(x + distance, y + shifts[j])
                                           : plane.At(x - shifts[j], y + distance);
-            __m256i s = _mm256_sad_epu8(
-                pv[NV - 1], _mm256_and_si256(
-                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + tail)),
-                                mask));
+            __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + tail));
+            if (!Whole) last = _mm256_and_si256(last, mask);
+            __m256i s = _mm256_sad_epu8(pv[NV - 1], last);
             for (int32_t v = 0; v < NV - 1; ++v)
                 s = _mm256_add_epi64(
                     s, _mm256_sad_epu8(pv[v], _mm256_loadu_si256(
@@ -166,6 +166,105 @@ __attribute__((target("avx2"))) void MatchChunkAvx2(const MatchPlane& plane, con
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(v), acc[j]);
         sums[j] += v[0] + v[1] + v[2] + v[3];
     }
+}
+
+// Columns 96 .. 99 of a block of 100 columns, eight rows at a time: the
+// four bytes of each row are copied into a line of their own, so that one
+// 32-byte vector holds them for eight rows; a shift is then a start in the
+// line of the rows matched.
+constexpr int32_t kPackedRows = 128;  // rows of the longest block packed so
+
+__attribute__((target("avx2"))) void TailsRowsAvx2(const MatchPlane& plane, const Rect& block,
+                                                   int32_t distance, const int32_t* shifts,
+                                                   uint64_t* sums) {
+    const int32_t h = block.Height(), groups = (h + 7) / 8;
+    const int32_t x = block.left + 96;
+    int32_t lo = shifts[0], hi = shifts[0];
+    for (int32_t j = 1; j < kMatchBatch; ++j) {
+        lo = std::min(lo, shifts[j]);
+        hi = std::max(hi, shifts[j]);
+    }
+    alignas(32) uint32_t own[kPackedRows];
+    alignas(32) uint32_t other[kPackedRows + 2 * kMaxDrift + 8];
+    for (int32_t i = 0; i < 8 * groups; ++i) own[i] = 0;
+    for (int32_t i = 0; i < 8 * groups + hi - lo; ++i) other[i] = 0;
+    for (int32_t i = 0; i < h; ++i) std::memcpy(&own[i], plane.At(x, block.top + i), 4);
+    for (int32_t i = 0; i < h + hi - lo; ++i)
+        std::memcpy(&other[i], plane.At(x + distance, block.top + lo + i), 4);
+    // The rows past the block's last: nothing of their own, and what they
+    // are matched with is masked off.
+    alignas(32) int32_t keep[8];
+    for (int32_t i = 0; i < 8; ++i) keep[i] = h % 8 == 0 || i < h % 8 ? -1 : 0;
+    const __m256i lastMask = _mm256_load_si256(reinterpret_cast<const __m256i*>(keep));
+    for (int32_t j = 0; j < kMatchBatch; ++j) {
+        const uint32_t* q = other + (shifts[j] - lo);
+        __m256i acc = _mm256_setzero_si256();
+        for (int32_t g = 0; g < groups; ++g) {
+            const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(own + 8 * g));
+            __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 8 * g));
+            if (g == groups - 1) b = _mm256_and_si256(b, lastMask);
+            acc = _mm256_add_epi64(acc, _mm256_sad_epu8(a, b));
+        }
+        uint64_t v[4];
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v), acc);
+        sums[j] += v[0] + v[1] + v[2] + v[3];
+    }
+}
+
+// Columns 96 .. 99 of a block of 100 columns matched below it: the eight
+// shifts are eight consecutive starts along one row, which one
+// multiple-SAD instruction compares with the row's four bytes.  Shifts
+// base .. base + 7 are matched; sums[j] gets shift shifts[j].
+__attribute__((target("avx2"))) void TailsColumnsAvx2(const MatchPlane& plane, const Rect& block,
+                                                      int32_t distance, int32_t base,
+                                                      const int32_t* shifts, uint64_t* sums) {
+    const int32_t x = block.left + 96;
+    const __m128i zero = _mm_setzero_si128();
+    __m128i low = zero, high = zero, part = zero;  // 32-bit totals, and 16-bit ones of <= 64 rows
+    int32_t rows = 0;
+    for (int32_t y = block.top; y < block.bottom; ++y) {
+        int32_t own;
+        std::memcpy(&own, plane.At(x, y), 4);
+        // Lane i: the four bytes at shift base + 7 - i.
+        const __m128i along = _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(plane.At(x - (base + 7), y + distance)));
+        part = _mm_add_epi16(part, _mm_mpsadbw_epu8(along, _mm_cvtsi32_si128(own), 0));
+        if (++rows == 64 || y + 1 == block.bottom) {  // 64 x 4 x 255 still fits 16 bits
+            low = _mm_add_epi32(low, _mm_unpacklo_epi16(part, zero));
+            high = _mm_add_epi32(high, _mm_unpackhi_epi16(part, zero));
+            part = zero;
+            rows = 0;
+        }
+    }
+    uint32_t total[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(total), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(total + 4), high);
+    for (int32_t j = 0; j < kMatchBatch; ++j) sums[j] += total[base + 7 - shifts[j]];
+}
+
+// A block of exactly 100 columns, as every window placed on a page of at
+// least 300 pixels a side has: 96 columns as three whole vectors a row,
+// the last four packed.  false when the block or the shifts do not suit.
+template <bool Horizontal>
+__attribute__((target("avx2"))) bool Match100Avx2(const MatchPlane& plane, const Rect& block,
+                                                  int32_t distance, const int32_t* shifts,
+                                                  uint64_t* sums) {
+    if (block.Width() != 100 || block.Height() > kPackedRows) return false;
+    int32_t lo = shifts[0], hi = shifts[0];
+    for (int32_t j = 1; j < kMatchBatch; ++j) {
+        lo = std::min(lo, shifts[j]);
+        hi = std::max(hi, shifts[j]);
+    }
+    if (lo < -kMaxDrift || hi > kMaxDrift) return false;
+    // The eight starts read along a row: within the offsets' reach.
+    const int32_t base = std::min(lo, kMaxDrift - 7);
+    if (!Horizontal && hi > base + 7) return false;
+    MatchChunkAvx2<3, Horizontal, true>(plane, block, 0, 96, distance, shifts, sums);
+    if (Horizontal)
+        TailsRowsAvx2(plane, block, distance, shifts, sums);
+    else
+        TailsColumnsAvx2(plane, block, distance, base, shifts, sums);
+    return true;
 }
 
 template <bool Horizontal>
@@ -265,11 +364,15 @@ void MatchShifts(const MatchPlane& plane, const Rect& block, bool horizontal, in
     bool done = false;
 #if defined(ZS_SKEW_AVX2_DISPATCH)
     if (!done && kernels == SkewKernels::Best && HaveAvx2() && width >= 32) {
-        if (horizontal)
-            MatchAvx2<true>(plane, block, distance, batch, got);
-        else
-            MatchAvx2<false>(plane, block, distance, batch, got);
-        done = true;
+        done = horizontal ? Match100Avx2<true>(plane, block, distance, batch, got)
+                          : Match100Avx2<false>(plane, block, distance, batch, got);
+        if (!done) {
+            if (horizontal)
+                MatchAvx2<true>(plane, block, distance, batch, got);
+            else
+                MatchAvx2<false>(plane, block, distance, batch, got);
+            done = true;
+        }
     }
 #endif
 #if defined(ZS_SKEW_SSE2)

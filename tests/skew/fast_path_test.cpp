@@ -314,6 +314,75 @@ TEST_P(FastPaths, GreyDetectorMatchesThePixelReading) {
     EXPECT_GE(2 * found, ran);  // most comparisons went all the way to an angle
 }
 
+TEST_P(FastPaths, DifferenceCurvesMatchThePixelReading) {
+    // Every offset of both curves, and the sharpening sums at 120, 100 and
+    // 80 pixels in both directions, on placed windows (blocks of 100 x 100)
+    // and on the clipped blocks of pages smaller than a window, at every
+    // depth.  Grey values of every level, not only paper and ink.
+    struct Case {
+        Shape shape;
+        int32_t depth;
+    };
+    const Case cases[] = {{{700, 640}, 8},  {{700, 640}, 24}, {{520, 460}, 1}, {{299, 720}, 8},
+                          {{720, 260}, 24}, {{333, 305}, 8},  {{1100, 250}, 8}};
+    std::mt19937 rng(31);
+    for (const Case& c : cases) {
+        const Shape& s = c.shape;
+        zstest::Page page = RandomPage(s, static_cast<uint32_t>(s.width + c.depth));
+        skewtest::DeepImage deep(page, c.depth == 1 ? 8 : c.depth);
+        // Random levels over the rendering.
+        std::vector<std::vector<uint8_t>> levels;
+        std::vector<const uint8_t*> ptrs;
+        if (c.depth != 1) {
+            const int32_t bytes = s.width * (c.depth / 8);
+            for (int32_t y = 0; y < s.height; ++y) {
+                levels.emplace_back(deep.rows()[y], deep.rows()[y] + bytes);
+                for (uint8_t& v : levels.back())
+                    if (rng() % 3 == 0) v = static_cast<uint8_t>(rng());
+            }
+            for (const auto& r : levels) ptrs.push_back(r.data());
+        }
+        const TightPage tight(page);
+        const uint8_t* const* rows = c.depth == 1 ? tight.crows() : ptrs.data();
+        const zs::MatchPage mp{s.width, s.height, c.depth, rows};
+        const bool small = s.width < 300 || s.height < 300;
+        for (int32_t t = 0; t < (small ? 1 : (kEveryCase ? 4 : 1)); ++t) {
+            zs::Rect box{0, 0, s.width, s.height};
+            if (!small) {  // as the detector places them (before the page on short sides)
+                const auto origin = [&](int32_t side) {
+                    return static_cast<int32_t>(static_cast<int64_t>(rng() % 32768) * (side - 400) /
+                                                32767) +
+                           50;
+                };
+                box.left = origin(s.width);
+                box.top = origin(s.height);
+                box.right = box.left + 300;
+                box.bottom = box.top + 300;
+            }
+            zs::SkewWindow w{};
+            w.box = box;
+            ASSERT_EQ(zs::AnalyseWindow(mp, &w), 0);
+            double a[zs::kMatchOffsets], b[zs::kMatchOffsets];
+            skewref::MatchCurves(s.width, s.height, c.depth, rows, box, a, b);
+            for (int32_t k = 0; k < zs::kMatchOffsets; ++k) {
+                ASSERT_EQ(w.a.d[k], a[k]) << "curve A offset " << k << " depth " << c.depth;
+                ASSERT_EQ(w.b.d[k], b[k]) << "curve B offset " << k << " depth " << c.depth;
+            }
+            for (int32_t choice : {0, 1}) {
+                w.choice = choice;
+                double fast[zs::kMatchOffsets] = {}, plain[zs::kMatchOffsets] = {};
+                for (int32_t distance : {120, 100, 80}) {
+                    ASSERT_EQ(zs::AddRefinedCurve(mp, w, distance, fast), 0);
+                    skewref::AddRefinedCurve(s.width, s.height, c.depth, rows, box, choice,
+                                             distance, plain);
+                }
+                for (int32_t k = 0; k < zs::kMatchOffsets; ++k)
+                    ASSERT_EQ(fast[k], plain[k]) << "sharpened, choice " << choice << " offset " << k;
+            }
+        }
+    }
+}
+
 TEST_P(FastPaths, WindowPlacementTestDecidesAsTheFullAnalysis) {
     // The placement test stops matching once its answer is certain: it must
     // accept and refuse exactly the windows the full curves would, and an

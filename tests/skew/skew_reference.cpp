@@ -263,6 +263,35 @@ std::vector<Cand> Candidates(Curve* s) {
 
 }  // namespace
 
+void MatchCurves(int32_t width, int32_t height, int32_t bitsPerPixel, const uint8_t* const* rows,
+                 const zs::Rect& box, double* a, double* b) {
+    const Grey g{width, height, bitsPerPixel, rows};
+    Window w{box.left, box.top, box.right, box.bottom, 0, {}, {}};
+    Analyse(g, &w);
+    for (int32_t k = 0; k <= 100; ++k) {
+        a[k] = w.a.d[k];
+        b[k] = w.b.d[k];
+    }
+}
+
+void AddRefinedCurve(int32_t width, int32_t height, int32_t bitsPerPixel,
+                     const uint8_t* const* rows, const zs::Rect& box, int32_t choice,
+                     int32_t distance, double* sum) {
+    const Grey g{width, height, bitsPerPixel, rows};
+    const Window w{box.left, box.top, box.right, box.bottom, choice, {}, {}};
+    int32_t ya, yb, xa, xb;
+    g.Block(w, &ya, &yb, &xa, &xb);
+    for (int32_t k = 0; k <= 100; ++k) {
+        const int32_t t = distance * (k - 50) / 150;
+        double d = 0;
+        for (int32_t y = ya; y < yb; ++y)
+            for (int32_t x = xa; x < xb; ++x)
+                d += choice == 1 ? std::abs(g.Px(x, y) - g.Px(x + distance, y + t))
+                                 : std::abs(g.Px(x, y) - g.Px(x - t, y + distance));
+        sum[k] += d;
+    }
+}
+
 int32_t DetectSkewGrey(SkewParams* p) {
     const Grey g{p->width, p->height, p->bitsPerPixel, p->rows};
     auto report = [&](int32_t a, int32_t b) {

@@ -23,6 +23,14 @@ int32_t EstimateWindowSkew(const uint8_t* const* rows, bool densityCheck, bool h
                            const zs::Rect& window, int32_t* out);
 double DetectSkewBilevel(int32_t width, int32_t height, const uint8_t* const* rows);
 
+// Curves A and B (101 values each) of the window `box`, pixel by pixel.
+void MatchCurves(int32_t width, int32_t height, int32_t bitsPerPixel, const uint8_t* const* rows,
+                 const zs::Rect& box, double* a, double* b);
+// Adds the window's differences matched again at `distance` for its choice.
+void AddRefinedCurve(int32_t width, int32_t height, int32_t bitsPerPixel,
+                     const uint8_t* const* rows, const zs::Rect& box, int32_t choice,
+                     int32_t distance, double* sum);
+
 // The grey detector with its curves read pixel by pixel; same codes and
 // progress calls as the library's.
 int32_t DetectSkewGrey(SkewParams* params);
