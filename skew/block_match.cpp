@@ -169,35 +169,22 @@ __attribute__((target("avx2"))) void MatchChunkAvx2(const MatchPlane& plane, con
 }
 
 // Columns 96 .. 99 of a block of 100 columns, eight rows at a time: the
-// four bytes of each row are copied into a line of their own, so that one
-// 32-byte vector holds them for eight rows; a shift is then a start in the
-// line of the rows matched.
-constexpr int32_t kPackedRows = 128;  // rows of the longest block packed so
-
+// four bytes of each row are packed side by side, so that one 32-byte
+// vector holds them for eight rows; a shift is then a start among the
+// packed rows matched.
 __attribute__((target("avx2"))) void TailsRowsAvx2(const MatchPlane& plane, const Rect& block,
                                                    int32_t distance, const int32_t* shifts,
                                                    uint64_t* sums) {
     const int32_t h = block.Height(), groups = (h + 7) / 8;
-    const int32_t x = block.left + 96;
-    int32_t lo = shifts[0], hi = shifts[0];
-    for (int32_t j = 1; j < kMatchBatch; ++j) {
-        lo = std::min(lo, shifts[j]);
-        hi = std::max(hi, shifts[j]);
-    }
-    alignas(32) uint32_t own[kPackedRows];
-    alignas(32) uint32_t other[kPackedRows + 2 * kMaxDrift + 8];
-    for (int32_t i = 0; i < 8 * groups; ++i) own[i] = 0;
-    for (int32_t i = 0; i < 8 * groups + hi - lo; ++i) other[i] = 0;
-    for (int32_t i = 0; i < h; ++i) std::memcpy(&own[i], plane.At(x, block.top + i), 4);
-    for (int32_t i = 0; i < h + hi - lo; ++i)
-        std::memcpy(&other[i], plane.At(x + distance, block.top + lo + i), 4);
+    const uint32_t* own = plane.OwnTails(block);
+    const uint32_t* other = plane.OtherTails(block, distance) + kMaxDrift;
     // The rows past the block's last: nothing of their own, and what they
     // are matched with is masked off.
     alignas(32) int32_t keep[8];
     for (int32_t i = 0; i < 8; ++i) keep[i] = h % 8 == 0 || i < h % 8 ? -1 : 0;
     const __m256i lastMask = _mm256_load_si256(reinterpret_cast<const __m256i*>(keep));
     for (int32_t j = 0; j < kMatchBatch; ++j) {
-        const uint32_t* q = other + (shifts[j] - lo);
+        const uint32_t* q = other + shifts[j];
         __m256i acc = _mm256_setzero_si256();
         for (int32_t g = 0; g < groups; ++g) {
             const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(own + 8 * g));
@@ -219,16 +206,16 @@ __attribute__((target("avx2"))) void TailsColumnsAvx2(const MatchPlane& plane, c
                                                       int32_t distance, int32_t base,
                                                       const int32_t* shifts, uint64_t* sums) {
     const int32_t x = block.left + 96;
+    const uint32_t* own = plane.OwnTails(block);
     const __m128i zero = _mm_setzero_si128();
     __m128i low = zero, high = zero, part = zero;  // 32-bit totals, and 16-bit ones of <= 64 rows
     int32_t rows = 0;
     for (int32_t y = block.top; y < block.bottom; ++y) {
-        int32_t own;
-        std::memcpy(&own, plane.At(x, y), 4);
         // Lane i: the four bytes at shift base + 7 - i.
         const __m128i along = _mm_loadu_si128(
             reinterpret_cast<const __m128i*>(plane.At(x - (base + 7), y + distance)));
-        part = _mm_add_epi16(part, _mm_mpsadbw_epu8(along, _mm_cvtsi32_si128(own), 0));
+        part = _mm_add_epi16(
+            part, _mm_mpsadbw_epu8(along, _mm_cvtsi32_si128(static_cast<int32_t>(own[y - block.top])), 0));
         if (++rows == 64 || y + 1 == block.bottom) {  // 64 x 4 x 255 still fits 16 bits
             low = _mm_add_epi32(low, _mm_unpacklo_epi16(part, zero));
             high = _mm_add_epi32(high, _mm_unpackhi_epi16(part, zero));
@@ -249,7 +236,7 @@ template <bool Horizontal>
 __attribute__((target("avx2"))) bool Match100Avx2(const MatchPlane& plane, const Rect& block,
                                                   int32_t distance, const int32_t* shifts,
                                                   uint64_t* sums) {
-    if (block.Width() != 100 || block.Height() > kPackedRows) return false;
+    if (block.Width() != 100 || block.Height() > MatchPlane::kPackedRows) return false;
     int32_t lo = shifts[0], hi = shifts[0];
     for (int32_t j = 1; j < kMatchBatch; ++j) {
         lo = std::min(lo, shifts[j]);
@@ -350,6 +337,34 @@ bool MatchPlane::Uniform(const Rect& region) const {
         if (rest != 0) return false;
     }
     return true;
+}
+
+const uint32_t* MatchPlane::OwnTails(const Rect& block) const {
+    if (!tails_.own || !(tails_.block == block)) {
+        const int32_t h = block.Height();
+        for (int32_t i = 0; i < h; ++i)
+            std::memcpy(&tails_.ownRows[i], At(block.left + 96, block.top + i), 4);
+        for (int32_t i = h; i < (h + 7) / 8 * 8; ++i) tails_.ownRows[i] = 0;
+        if (!(tails_.block == block)) tails_.other = false;
+        tails_.block = block;
+        tails_.own = true;
+    }
+    return tails_.ownRows;
+}
+
+const uint32_t* MatchPlane::OtherTails(const Rect& block, int32_t distance) const {
+    if (!tails_.other || !(tails_.block == block) || tails_.distance != distance) {
+        if (!(tails_.block == block)) tails_.own = false;
+        const int32_t rows = block.Height() + 2 * kMaxDrift;
+        for (int32_t i = 0; i < rows; ++i)
+            std::memcpy(&tails_.otherRows[i],
+                        At(block.left + distance + 96, block.top - kMaxDrift + i), 4);
+        for (int32_t i = rows; i < rows + 16; ++i) tails_.otherRows[i] = 0;
+        tails_.block = block;
+        tails_.distance = distance;
+        tails_.other = true;
+    }
+    return tails_.otherRows;
 }
 
 void MatchShifts(const MatchPlane& plane, const Rect& block, bool horizontal, int32_t distance,

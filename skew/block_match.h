@@ -36,7 +36,25 @@ public:
     // Whether every compared value of the region is the same.
     bool Uniform(const Rect& region) const;
 
+    // Columns 96 .. 99 of a block of 100 columns and at most kPackedRows
+    // rows, four bytes a row side by side: the block's own rows, and the
+    // rows `distance` columns to the right, from 50 above the block to 50
+    // below it, each padded with zeros to whole vectors.  Kept while the
+    // same block (and distance) is asked for.
+    static constexpr int32_t kPackedRows = 128;
+    const uint32_t* OwnTails(const Rect& block) const;
+    const uint32_t* OtherTails(const Rect& block, int32_t distance) const;
+
 private:
+    struct Tails {
+        Rect block{};
+        int32_t distance = 0;
+        bool own = false, other = false;
+        alignas(32) uint32_t ownRows[kPackedRows + 8];
+        alignas(32) uint32_t otherRows[kPackedRows + 2 * kMaxDrift + 16];
+    };
+    mutable Tails tails_;
+
     const uint8_t* const* rows_ = nullptr;  // row oy_ first
     void* copy_ = nullptr;                   // the copy's bytes, then its row pointers
     int32_t ox_ = 0, oy_ = 0;
