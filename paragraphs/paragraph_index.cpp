@@ -12,6 +12,9 @@ namespace zs {
 namespace {
 
 constexpr int32_t kMinShift = 3;   // cells of 8 pixels at least
+// Registrations allowed per record, and beyond that for the whole index.
+constexpr int64_t kRegistrationsPerRecord = 32;
+constexpr int64_t kSpareRegistrations = 1 << 16;
 constexpr int32_t kMaxShift = 24;  // and 2^24 at most
 
 // Cells about one paragraph each over a w x h extent, as a power of two.
@@ -80,6 +83,10 @@ void ParagraphIndex::Release() {
 }
 
 bool ParagraphIndex::Register(int32_t id, int32_t c, int32_t r) {
+    // Boxes that each cover much of the page (nested frames, say) would
+    // need far more registrations than there are records; the passes then
+    // do without the grid rather than take memory out of proportion.
+    if (nodeCount_ >= nodeLimit_) return false;
     if (nodeCount_ == nodeCapacity_) {
         // Grow by half, keeping the nodes.
         const int64_t want = nodeCapacity_ + nodeCapacity_ / 2 + 1;
@@ -137,6 +144,7 @@ bool ParagraphIndex::BuildOver(const Rect* firstBox, size_t stride, int32_t coun
     }
     std::fill(head_, head_ + cells, -1);
     nodeCount_ = 0;
+    nodeLimit_ = kRegistrationsPerRecord * static_cast<int64_t>(count) + kSpareRegistrations;
     for (int32_t id = 0; id < count; ++id) {
         const Rect& b = BoxOf(id);
         if (!RegisterCells(id, Col(b.left), Col(b.right), Row(b.top), Row(b.bottom))) return false;

@@ -9,9 +9,11 @@
 // box.  The index only decides which paragraphs are worth a look: every
 // answer is the one a scan over the whole array gives, in the same order.
 //
-// When the index cannot be had (memory ran out, or a box without area,
-// where the geometric shortcuts below do not hold) the passes look at
-// every paragraph in array order instead, with the same results.
+// When the index cannot be had (memory ran out, a box without area, where
+// the geometric shortcuts below do not hold, or boxes so large and so many
+// that registering them would take memory out of proportion to their
+// number) the passes look at every paragraph in array order instead, with
+// the same results.
 #pragma once
 
 #include <algorithm>
@@ -96,7 +98,7 @@ private:
     int32_t* head_ = nullptr;  // per cell: first node, -1 for none
     int64_t headCapacity_ = 0;
     Node* nodes_ = nullptr;
-    int64_t nodeCount_ = 0, nodeCapacity_ = 0;
+    int64_t nodeCount_ = 0, nodeCapacity_ = 0, nodeLimit_ = 0;
     int32_t recordCapacity_ = 0;
     int32_t scanMark_ = 0, setMark_ = 0;
 };

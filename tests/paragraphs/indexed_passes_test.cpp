@@ -245,6 +245,22 @@ TEST_F(IndexedPassesTest, ABoxWithoutAreaLeavesEveryPassToThePlainScan) {
         }
 }
 
+TEST_F(IndexedPassesTest, NestedFramesThatCoverThePageLeaveThePassesToThePlainScan) {
+    // Hundreds of boxes each covering most of the page would register in
+    // nearly every cell; the grid declines them and the passes still give
+    // their plain results.
+    for (const Pass& pass : Passes()) {
+        if (pass.fromLines) continue;
+        zstest::MakeRandomParagraphs(page, 3, RandomStyle::Text);
+        for (int32_t k = 0; k < 800; ++k) {
+            const Rect frame{10 + k % 40, 10 + k % 40, kWidth - 10 - k % 40, kHeight - 10 - k % 40};
+            Paras().Append(Paragraph{frame, k % 3 == 0 ? ParaHText : ParaPicture, 20, 0, 1});
+        }
+        EXPECT_FALSE(ParaIndex().Build());
+        ASSERT_EQ(Compare(pass), "") << pass.name;
+    }
+}
+
 TEST_F(IndexedPassesTest, MemoryRunningOutInAPassChangesNoResult) {
     for (const Pass& pass : Passes()) {
         if (pass.measuresLines) continue;
