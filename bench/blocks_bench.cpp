@@ -1,5 +1,6 @@
 // Benchmarks of the block front (components to link costs) on an A4 page
-// at 300 dpi of dense text, and on a noisy page of specks and small marks.
+// at 300 dpi of dense text, and on a noisy page of specks and small marks;
+// block merging also on a dark halftone picture.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -68,6 +69,25 @@ zstest::Page NoisyPage() {
         const int32_t x = px(rng), y = py(rng), side = m(rng);
         page.FillRect({x, y, x + side, y + side});
     }
+    return page;
+}
+
+// A dark halftone picture over most of the sheet: a screen of dots a
+// pixel or two apart whose size follows the picture's shade, so that dot
+// clusters merge piece by piece into large blocks.
+zstest::Page HalftonePage() {
+    zstest::Page page(kA4Width, kA4Height);
+    for (int32_t y = 200; y < kA4Height - 300; y += 5)
+        for (int32_t x = 150; x < kA4Width - 150; x += 5) {
+            const int32_t shade = ((x / 97 + y / 131) % 3);  // 0 .. 2
+            const int32_t side = 2 + shade + ((x * 7 + y * 3) % 2);
+            page.FillRect({x, y, x + side, y + side});
+        }
+    return page;
+}
+
+const zstest::Page& Halftone() {
+    static const zstest::Page page = HalftonePage();
     return page;
 }
 
@@ -170,6 +190,9 @@ BENCHMARK(BM_BlockFront_NoisyA4)->Unit(benchmark::kMillisecond);
     void BM_Blocks_##name##_Noisy(benchmark::State& s) { RunStep(s, Noisy(), step); }   \
     BENCHMARK(BM_Blocks_##name##_Dense)->Unit(benchmark::kMillisecond);                  \
     BENCHMARK(BM_Blocks_##name##_Noisy)->Unit(benchmark::kMillisecond);
+
+void BM_Blocks_MergeBlock_Halftone(benchmark::State& s) { RunStep(s, Halftone(), Step::MergeBlock); }
+BENCHMARK(BM_Blocks_MergeBlock_Halftone)->Unit(benchmark::kMillisecond);
 
 BLOCK_STEP(ExtractComponents, Step::Components)
 BLOCK_STEP(GetAllBlock, Step::GetAllBlock)

@@ -5,10 +5,12 @@
 // the line steps leave them in), with a few loose marks and a picture;
 // the whole AutoLayout runs on the same page.  The paragraph passes
 // repeat until nothing changes, so a page that groups badly (every line
-// its own paragraph) is measured too.
+// its own paragraph) is measured too, and a crowd of tens of thousands of
+// separate squares, each a paragraph of its own.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "core/core.h"
@@ -163,5 +165,70 @@ void BM_MergeParaScatteredCharacters(benchmark::State& state) {
     state.counters["regions"] = static_cast<double>(regions);
 }
 BENCHMARK(BM_MergeParaScatteredCharacters)->Arg(300)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// A crowd of separate 4 x 4 squares 9 pixels apart (a page of specks that
+// survived as characters): rows x rows character records, every pair of
+// neighbours joinable.  The passes must stay linear in the crowd.
+Page& SquaresPage(int32_t rows) {
+    static std::vector<std::unique_ptr<Page>> pages(256);
+    std::unique_ptr<Page>& page = pages[static_cast<size_t>(rows)];
+    if (!page) {
+        page = std::make_unique<Page>(rows * 9, rows * 9);
+        for (int32_t r = 0; r < rows; ++r)
+            for (int32_t c = 0; c < rows; ++c) page->FillRect({c * 9, r * 9, c * 9 + 4, r * 9 + 4});
+    }
+    return *page;
+}
+
+void BM_MergeParaCrowdOfSquares(benchmark::State& state) {
+    const int32_t rows = static_cast<int32_t>(state.range(0));
+    const Page& page = SquaresPage(rows);
+    int64_t regions = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        zs::LayoutState& st = zs::Layout();
+        st.imageRows = page.rows();
+        st.imageWidth = page.width();
+        st.imageHeight = page.height();
+        zs::ScaleThresholds(300);
+        st.charSizeMin = 4;
+        st.charSizeTypical = 4;
+        st.charSizeMax = 5;
+        for (int32_t r = 0; r < rows; ++r)
+            for (int32_t c = 0; c < rows; ++c)
+                st.lineArray.Append(zs::RegionRecord{zs::Rect{c * 9, r * 9, c * 9 + 4, r * 9 + 4}, zs::KindChar});
+        state.ResumeTiming();
+        if (zs::MergePara() != 1) state.SkipWithError("MergePara failed");
+        regions = zs::Layout().outRegions.count;
+        state.PauseTiming();
+        zs::ReleaseCallStorage();
+        state.ResumeTiming();
+    }
+    state.counters["regions"] = static_cast<double>(regions);
+    state.counters["records"] = static_cast<double>(rows) * rows;
+}
+BENCHMARK(BM_MergeParaCrowdOfSquares)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The whole layout of the 200 x 200 squares page (40000 components).
+void BM_AutoLayoutCrowdOfSquares(benchmark::State& state) {
+    const Page& page = SquaresPage(200);
+    std::vector<LayoutRegion> regions(512);
+    int32_t found = 0;
+    for (auto _ : state) {
+        LayoutParams params{};
+        params.width = page.width();
+        params.height = page.height();
+        params.bitsPerPixel = 1;
+        params.rows = page.rows();
+        params.xDpi = params.yDpi = 300;
+        params.regionCapacity = static_cast<int32_t>(regions.size());
+        params.regions = regions.data();
+        params.mode = 1;
+        if (AutoLayout(&params) != ZEFSEG_OK) state.SkipWithError("AutoLayout failed");
+        found = params.regionCount;
+    }
+    state.counters["regions"] = found;
+}
+BENCHMARK(BM_AutoLayoutCrowdOfSquares)->Unit(benchmark::kMillisecond);
 
 }  // namespace
