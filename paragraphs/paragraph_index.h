@@ -17,6 +17,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "paragraphs/paragraphs.h"
@@ -31,7 +32,8 @@ public:
     ParagraphIndex& operator=(const ParagraphIndex&) = delete;
 
     // Registers every record of Layout().paragraphs.  False (and not
-    // ready) when memory runs out or some box has no area.
+    // ready) when memory runs out, some box has no area or the boxes would
+    // need too many registrations.
     bool Build();
     // The same over any array of records that start with their box
     // (line records, say), `stride` bytes apart.
