@@ -275,6 +275,28 @@ bool HaveAvx2() {
     static const bool have = __builtin_cpu_supports("avx2");
     return have;
 }
+
+// The middle bytes of pixels x0 .. x1 - 1 of a colour row, sixteen pixels
+// (48 bytes, three loads) at a time, each load's middle bytes shuffled into
+// place; the rest one by one.  Reads only the bytes of those pixels.
+__attribute__((target("avx2"))) void MiddleBytesAvx2(const uint8_t* src, int32_t x0, int32_t x1,
+                                                     uint8_t* dst) {
+    const __m128i pick0 = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i pick1 = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1);
+    const __m128i pick2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14);
+    int32_t x = x0;
+    for (; x + 16 <= x1; x += 16, dst += 16) {
+        const uint8_t* p = src + 3 * static_cast<std::ptrdiff_t>(x);
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                         _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v0, pick0),
+                                                   _mm_shuffle_epi8(v1, pick1)),
+                                      _mm_shuffle_epi8(v2, pick2)));
+    }
+    for (; x < x1; ++x) *dst++ = src[3 * static_cast<std::ptrdiff_t>(x) + 1];
+}
 #endif
 
 }  // namespace
@@ -307,6 +329,12 @@ bool MatchPlane::Make(const MatchPage& page, const Rect& region) {
         uint8_t* dst = base + static_cast<std::size_t>(y - oy_) * stride;
         rows[y - oy_] = dst;
         if (page.bitsPerPixel == 24) {
+#if defined(ZS_SKEW_AVX2_DISPATCH)
+            if (SkewKernelsInUse() == SkewKernels::Best && HaveAvx2()) {
+                MiddleBytesAvx2(src, region.left, region.right, dst);
+                continue;
+            }
+#endif
             for (int32_t x = region.left; x < region.right; ++x) *dst++ = src[3 * x + 1];
         } else {
             for (int32_t x = region.left; x < region.right; ++x) *dst++ = PixelAt(src, x) ? 1 : 0;
