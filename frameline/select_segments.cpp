@@ -9,6 +9,7 @@
 // are merged, and the list is sorted across the lines.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "frameline/frameline.h"
 
@@ -58,13 +59,16 @@ bool ThinAndLong(const RuleCandidate& l, int32_t minLength, int32_t maxThickness
 // blob test at the components of its chains: both are read from the run
 // graph of the band, so they are worked out at the band's end for every
 // candidate that selection may take.  Until the character size is known
-// that is every candidate thin and long against its own thickness.  The
-// runs of the chains that erasing may reach (those of the candidates kept)
-// are kept as well.
+// that is every candidate thin and long against its own thickness and
+// against the smallest size an estimate gives.  The runs of the chains
+// that erasing may reach (those of the candidates kept) are kept as well.
 int32_t LineFinder::SettleBand(bool sizesFinal) {
     const int32_t first = firstCandidateOfBand_;
     if (verdicts_.SetSize(candidates.count) < 0) return -1;
-    const int32_t minLength = sizesFinal ? std::max(sizeAlongScan, sizeAlongRun) + 5 : 0;
+    // Sizes still to be estimated come out at 15 pixels or more (the
+    // histograms start above 15, the defaults are 40 and 20): selection
+    // will then ask for more than 20 scan lines.
+    const int32_t minLength = sizesFinal ? std::max(sizeAlongScan, sizeAlongRun) + 5 : 15 + 5;
     const int32_t g = direction == kHorizontal ? sizeAlongScan : sizeAlongRun;
     for (int32_t i = first; i < candidates.count; ++i) {
         CandidateVerdict& v = verdicts_[i];
@@ -202,6 +206,52 @@ bool AnyInk(const RasterImage& im, bool horizontal, int32_t v, int32_t lo, int32
 }
 }  // namespace
 
+namespace {
+// The three stretches across the line TextAlongLine looks at, for the
+// line at c: beside it before and after, and on it (inclusive, kept on
+// the page; a stretch may be empty).
+struct AcrossWindows {
+    int32_t lo[3], hi[3];
+};
+
+AcrossWindows WindowsAt(int32_t c, double t, double w, int32_t last) {
+    // Beside the line: from c - t - 5 back to just after c - t - 10, and
+    // from c + t + 5 on to just before c + t + 10.
+    const int32_t b0 = TruncToInt(std::max(0.0, c - t - 5));
+    const int32_t b1 = TruncToInt(std::max(0.0, c - t - 10));
+    const int32_t a0 = TruncToInt(std::min<double>(last, c + t + 5));
+    const int32_t a1 = TruncToInt(std::min<double>(last, c + t + 10));
+    // On the line.
+    const int32_t o0 = TruncToInt(std::max(0.0, c - w));
+    const int32_t o1 = TruncToInt(std::min<double>(last, c + w));
+    AcrossWindows x{{b1 + 1, a0, o0}, {b0, a1 - 1, o1}};
+    for (int32_t i = 0; i < 3; ++i) {
+        x.lo[i] = std::max(x.lo[i], 0);
+        x.hi[i] = std::min(x.hi[i], last);
+    }
+    return x;
+}
+
+// 64 pixels of a row from column x (x >= 0) on, the leftmost in the high
+// bit; pixels past the row's byte lastByte are blank.
+inline uint64_t RowBits(const uint8_t* row, int32_t lastByte, int32_t x) {
+    const int32_t b = x >> 3, sh = x & 7;
+    uint64_t v = 0;
+    if (b + 8 <= lastByte) {
+        std::memcpy(&v, row + b, sizeof v);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        v = __builtin_bswap64(v);
+#endif
+        return sh != 0 ? (v << sh) | (row[b + 8] >> (8 - sh)) : v;
+    }
+    for (int32_t i = 0; i < 8; ++i) v = (v << 8) | (b + i <= lastByte ? row[b + i] : 0u);
+    return v << sh;
+}
+}  // namespace
+
+// Along a horizontal line the columns are looked at a stretch at a time:
+// where the line keeps its row, the rows of its windows are read for up
+// to 64 columns at once, each column's verdict a bit.
 bool LineFinder::TextAlongLine(int32_t ci) const {
     const RuleCandidate& l = candidates[ci];
     const RasterImage& im = *image_;
@@ -210,22 +260,55 @@ bool LineFinder::TextAlongLine(int32_t ci) const {
     const double w = (t + 5.0) / 2.0;
     const int32_t last = horizontal ? im.height - 1 : im.width - 1;
     const LineFit fit = FitOf(l);
+    auto lineAt = [&](int32_t v) { return std::min(TruncToInt(fit.At(v)), last); };
     int32_t empty = 0, crowded = 0;
-    for (int32_t v = l.vStart; v <= l.vEnd; ++v) {
-        const int32_t c = std::min(TruncToInt(fit.At(v)), last);
-        // Beside the line: from c - t - 5 back to just after c - t - 10, and
-        // from c + t + 5 on to just before c + t + 10, both kept on the page.
-        const int32_t b0 = TruncToInt(std::max(0.0, c - t - 5));
-        const int32_t b1 = TruncToInt(std::max(0.0, c - t - 10));
-        const int32_t a0 = TruncToInt(std::min<double>(last, c + t + 5));
-        const int32_t a1 = TruncToInt(std::min<double>(last, c + t + 10));
-        const bool beside = AnyInk(im, horizontal, v, b1 + 1, b0) || AnyInk(im, horizontal, v, a0, a1 - 1);
-        // On the line.
-        const int32_t o0 = TruncToInt(std::max(0.0, c - w));
-        const int32_t o1 = TruncToInt(std::min<double>(last, c + w));
-        const bool on = AnyInk(im, horizontal, v, o0, o1);
-        if (!beside && !on) ++empty;
-        if (beside && on) ++crowded;
+    if (!horizontal) {
+        for (int32_t v = l.vStart; v <= l.vEnd; ++v) {
+            const AcrossWindows x = WindowsAt(lineAt(v), t, w, last);
+            const bool beside =
+                AnyInk(im, false, v, x.lo[0], x.hi[0]) || AnyInk(im, false, v, x.lo[1], x.hi[1]);
+            const bool on = AnyInk(im, false, v, x.lo[2], x.hi[2]);
+            if (!beside && !on) ++empty;
+            if (beside && on) ++crowded;
+        }
+        return 3 * empty + 2 * crowded >= 2 * (l.vEnd - l.vStart);
+    }
+    const int32_t lastByte = (im.width - 1) >> 3;
+    int32_t c = l.vStart <= l.vEnd ? lineAt(l.vStart) : 0;
+    for (int32_t v = l.vStart; v <= l.vEnd;) {
+        // The columns v .. e where the line stays at c, and the row of the
+        // line at e + 1.
+        int32_t e = v, next = c;
+        while (e < l.vEnd) {
+            next = lineAt(e + 1);
+            if (next != c || e - v == 63) break;
+            ++e;
+        }
+        const int32_t n = e - v + 1;
+        const AcrossWindows x = WindowsAt(c, t, w, last);
+        if (n < 8) {
+            // A short stretch: column by column, each look ending at the
+            // first ink.
+            for (int32_t u = v; u <= e; ++u) {
+                const bool beside = AnyInk(im, true, u, x.lo[0], x.hi[0]) ||
+                                    AnyInk(im, true, u, x.lo[1], x.hi[1]);
+                const bool on = AnyInk(im, true, u, x.lo[2], x.hi[2]);
+                if (!beside && !on) ++empty;
+                if (beside && on) ++crowded;
+            }
+            v = e + 1;
+            c = next;
+            continue;
+        }
+        const uint64_t mask = n >= 64 ? ~0ULL : ~(~0ULL >> n);
+        uint64_t ink[3] = {0, 0, 0};
+        for (int32_t i = 0; i < 3; ++i)
+            for (int32_t r = x.lo[i]; r <= x.hi[i]; ++r) ink[i] |= RowBits(im.rows[r], lastByte, v);
+        const uint64_t beside = (ink[0] | ink[1]) & mask, on = ink[2] & mask;
+        empty += Popcount64(~beside & ~on & mask);
+        crowded += Popcount64(beside & on);
+        v = e + 1;
+        c = next;
     }
     return 3 * empty + 2 * crowded >= 2 * (l.vEnd - l.vStart);
 }
