@@ -32,16 +32,22 @@ struct BestThree {
     double cost[3] = {kUnset, kUnset, kUnset};
     int32_t chain[3] = {-1, -1, -1};
     void Insert(double c, int32_t ch) {
-        for (int32_t i = 0; i < 3; ++i) {
-            if (cost[i] > c) {
-                for (int32_t k = 2; k > i; --k) {
-                    cost[k] = cost[k - 1];
-                    chain[k] = chain[k - 1];
-                }
-                cost[i] = c;
-                chain[i] = ch;
-                return;
+        if (!(cost[2] > c)) return;
+        if (cost[1] > c) {
+            cost[2] = cost[1];
+            chain[2] = chain[1];
+            if (cost[0] > c) {
+                cost[1] = cost[0];
+                chain[1] = chain[0];
+                cost[0] = c;
+                chain[0] = ch;
+            } else {
+                cost[1] = c;
+                chain[1] = ch;
             }
+        } else {
+            cost[2] = c;
+            chain[2] = ch;
         }
     }
 };
@@ -365,15 +371,17 @@ double LineFinder::FreeJoinCost(const LineFit& fit, int32_t lStart, int32_t lEnd
     const double limit = bound * n;
     const double hopeless = room * usable * (1.0 + 1e-12);
     const int32_t* m = samples_.items + sampleStart_[c];
+    const double cut = std::min(limit, hopeless);
     double sum = 0.0;
     int32_t used = 0;
-    for (int32_t k = 0; k < chain.runCount; ++k) {
-        const int32_t i = before ? chain.runCount - 1 - k : k;
+    // From the chain's end nearer to the line.
+    const int32_t step = before ? -1 : 1;
+    for (int32_t i = before ? chain.runCount - 1 : 0, k = 0; k < chain.runCount; ++k, i += step) {
         if (m[i] < 0) continue;
         const double d = m[i] - fit.At(chain.vFirst + i);
         sum += d * d;
         ++used;
-        if (sum > limit || sum > hopeless) return kNoCost;
+        if (sum > cut) return kNoCost;
     }
     if (used == 0) return kNoCost;
     return sum / used + gap;
@@ -398,9 +406,10 @@ void LineFinder::GapSupport(int32_t li, int32_t c, int32_t* count, int32_t* wide
     const RunNode* nodes = band.nodes.items;
     const int32_t tol = std::min(TruncToInt(l.thickness), 4);
     const LineFit fit = FitOf(l);
+    from = std::max(from, band.firstScan);
+    to = std::min(to, band.firstScan + band.scanCount - 1);
     for (int32_t s = from; s <= to; ++s) {
         const int32_t k = s - band.firstScan;
-        if (k < 0 || k >= band.scanCount) continue;
         const int32_t head = band.heads[k];
         if (head < 0) continue;
         const double p = fit.At(s);
@@ -410,7 +419,7 @@ void LineFinder::GapSupport(int32_t li, int32_t c, int32_t* count, int32_t* wide
         const int32_t end = head + band.lineRuns[k];
         int32_t lo = head, hi = end;
         while (lo < hi) {
-            const int32_t mid = lo + (hi - lo) / 2;
+            const int32_t mid = lo + ((hi - lo) >> 1);
             if (nodes[mid].coreEnd < below)
                 lo = mid + 1;
             else
