@@ -3,6 +3,7 @@
 // detector must refuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -194,6 +195,55 @@ TEST(Select, RuleMustBeLongerThanTheMinimumLength) {
         flt::DetectAll(page, &d);
         EXPECT_EQ(c.segments, d.H().count) << "length " << c.length;
     }
+}
+
+// The text test as the rule states it, one pixel at a time.
+bool PlainTextAlongLine(const zs::frameline::LineFinder& f, const zs::RasterImage& im,
+                        const zs::frameline::RuleCandidate& l) {
+    const bool horizontal = f.direction == kHorizontal;
+    const double t = l.thickness, w = (t + 5) / 2;
+    const int32_t last = horizontal ? im.height - 1 : im.width - 1;
+    auto ink = [&](int32_t v, int32_t lo, int32_t hi) {
+        for (int32_t r = std::max(lo, 0); r <= std::min(hi, last); ++r)
+            if (horizontal ? zs::PixelAt(im.rows[r], v) : zs::PixelAt(im.rows[v], r)) return true;
+        return false;
+    };
+    int32_t empty = 0, crowded = 0;
+    for (int32_t v = l.vStart; v <= l.vEnd; ++v) {
+        const int32_t c = std::min(zs::frameline::TruncToInt(zs::frameline::FitAt(l, v)), last);
+        const int32_t b0 = static_cast<int32_t>(std::max(0.0, c - t - 5));
+        const int32_t b1 = static_cast<int32_t>(std::max(0.0, c - t - 10));
+        const int32_t a0 = static_cast<int32_t>(std::min<double>(last, c + t + 5));
+        const int32_t a1 = static_cast<int32_t>(std::min<double>(last, c + t + 10));
+        const bool beside = ink(v, b1 + 1, b0) || ink(v, a0, a1 - 1);
+        const bool on = ink(v, static_cast<int32_t>(std::max(0.0, c - w)),
+                            static_cast<int32_t>(std::min<double>(last, c + w)));
+        empty += !beside && !on;
+        crowded += beside && on;
+    }
+    return 3 * empty + 2 * crowded >= 2 * (l.vEnd - l.vStart);
+}
+
+TEST(Select, TextTestReadsTheSameInkAsAPixelWalk) {
+    int32_t texts = 0, lines = 0;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        const zstest::Page page = flt::MakeMixedPage(1100, 900, seed * 40503u).Rotated((seed % 5) - 2.0);
+        for (int32_t d : {kHorizontal, kVertical}) {
+            zs::RasterImage image;
+            flt::CopyToImage(page, &image);
+            zs::frameline::LineFinder f;
+            f.direction = d;
+            f.config = zs::frameline::FinderConfig{30, 0, 0, 14, 1, 0, 0, 15};
+            ASSERT_EQ(0, f.Run(&image, 0, 0, page.width() - 1, page.height() - 1));
+            for (int32_t i = 0; i < f.candidates.count; ++i) {
+                const bool plain = PlainTextAlongLine(f, image, f.candidates[i]);
+                EXPECT_EQ(plain, f.TextAlongLine(i)) << "seed " << seed << " candidate " << i;
+                (plain ? texts : lines) += 1;
+            }
+        }
+    }
+    EXPECT_GT(texts, 20);
+    EXPECT_GT(lines, 20);
 }
 
 TEST(Join, BrokenRuleIsJoinedUnlessLinesCrossTheGap) {

@@ -154,6 +154,28 @@ inline FormPage MakeFormPage(int32_t w, int32_t h, int32_t cellW, int32_t cellH,
     return f;
 }
 
+// A page of text rows, rules of one to five pixels, slanted strokes,
+// dashes and specks at random: the ink every step of the finder meets.
+inline zstest::Page MakeMixedPage(int32_t w, int32_t h, uint32_t seed) {
+    zstest::Page p(w, h);
+    Lcg rng{seed};
+    for (int32_t i = 0, n = 2 + rng.Next(8); i < n; ++i)
+        p.TextRow(rng.Next(w / 2), rng.Next(h), 4 + rng.Next(20), 8 + rng.Next(24),
+                  10 + rng.Next(24), 2 + rng.Next(8), nullptr, static_cast<int32_t>(seed) + i);
+    for (int32_t i = 0, n = 2 + rng.Next(6); i < n; ++i) {
+        const int32_t t = 1 + rng.Next(5);
+        if (rng.Next(2))
+            p.HRule(rng.Next(w / 2), w / 2 + rng.Next(w / 2), rng.Next(h), t);
+        else
+            p.VRule(rng.Next(w), rng.Next(h / 2), h / 2 + rng.Next(h / 2), t);
+    }
+    for (int32_t i = 0, n = rng.Next(4); i < n; ++i)
+        p.Line(rng.Next(w), rng.Next(h), rng.Next(w), rng.Next(h), 1 + rng.Next(9));
+    for (int32_t x = rng.Next(40), y = rng.Next(h); x + 6 < w; x += 9) p.HRule(x, x + 5, y, 2);
+    for (int32_t i = 0, n = rng.Next(400); i < n; ++i) p.Set(rng.Next(w), rng.Next(h));
+    return p;
+}
+
 // Erasure figures of a form page.
 struct EraseFigures {
     int64_t freeRulePixels = 0;    // rule pixels no glyph touches

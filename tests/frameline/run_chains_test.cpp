@@ -1,6 +1,9 @@
 // Chains of runs, their fit, and the character size of the area.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "frameline_fixtures.h"
 
 namespace {
@@ -92,6 +95,142 @@ TEST(RunChains, ThickSlantedLineIsMeasuredAcrossItself) {
     for (int32_t i = 1; i < c.runCount - 1; ++i, ++n) runs += extents[i].end - extents[i].start + 1;
     EXPECT_GT(runs / n, 12.4);
     EXPECT_NEAR(12.3, c.thickness, 0.4);
+}
+
+// The chains of a one-band area and their fits as the rules state them:
+// a walk with visited flags over a band graph read pixel by pixel, and
+// the fit's sums in doubles, its waviness from the true line positions.
+struct PlainChain {
+    zs::frameline::RunChain c;
+    bool wavy;
+};
+
+std::vector<PlainChain> PlainChains(const zs::RasterImage& image, int32_t direction,
+                                    int32_t right, int32_t bottom) {
+    using zs::frameline::RunNode;
+    zs::frameline::ScanBand band;
+    zs::frameline::InitBand(&band);
+    EXPECT_EQ(0, zs::frameline::BuildBandGraph(image, direction, 0, 0, right, bottom, &band, true));
+    const RunNode* nodes = band.nodes.items;
+    const int32_t first = band.RunFirst(), last = band.RunLast();
+    std::vector<bool> visited(static_cast<size_t>(band.nodes.count), false);
+    std::vector<PlainChain> out;
+    for (int32_t k = 0; k < band.scanCount; ++k) {
+        for (int32_t r = band.heads[k]; r >= 0 && r < band.heads[k] + band.lineRuns[k]; ++r) {
+            if (visited[r]) continue;
+            visited[r] = true;
+            std::vector<int32_t> runs{r};
+            while (nodes[runs.back()].nextCount == 1) {
+                const int32_t n = nodes[runs.back()].nextFirst;
+                const RunNode& q = nodes[n];
+                if (q.coreEnd - q.coreStart >= 100 && (q.coreStart == first || q.coreEnd == last)) break;
+                if (q.prevCount != 1 || q.prevFirst != runs.back()) break;
+                visited[n] = true;
+                runs.push_back(n);
+            }
+            const int32_t n = static_cast<int32_t>(runs.size());
+            if (n < 3 || (n <= 4 && nodes[r].prevCount == 0 && nodes[runs.back()].nextCount == 0))
+                continue;
+            // The fit.
+            auto len = [&](int32_t i) { return nodes[runs[i]].coreEnd - nodes[runs[i]].coreStart + 1; };
+            double lenSum = 0;
+            int32_t lenCount = 0;
+            for (int32_t i = 0; i < n; ++i)
+                if (len(i) < 14) lenSum += len(i), ++lenCount;
+            const double t0 = lenCount > 0 ? lenSum / lenCount : 3.0;
+            zs::frameline::RunChain c{};
+            double sv = 0, svv = 0, ss = 0, se = 0, svs = 0, sve = 0, sl = 0;
+            for (int32_t i = 1; i < n - 1; ++i) {
+                if (len(i) > 2.0 * t0) continue;
+                const double v = nodes[runs[i]].Scan();
+                ++c.fitCount;
+                sv += v;
+                svv += v * v;
+                ss += nodes[runs[i]].coreStart;
+                se += nodes[runs[i]].coreEnd;
+                svs += v * nodes[runs[i]].coreStart;
+                sve += v * nodes[runs[i]].coreEnd;
+                sl += len(i);
+            }
+            c.runCount = n;
+            c.sumV = sv;
+            c.sumVV = svv;
+            c.sumMid = (ss + se) * 0.5;
+            c.sumVMid = (svs + sve) * 0.5;
+            c.vFirst = nodes[runs[0]].Scan();
+            c.vLast = nodes[runs[n - 1]].Scan();
+            c.midFirst = zs::frameline::TruncToInt(zs::frameline::FitAt(c, c.vFirst));
+            c.midLast = zs::frameline::TruncToInt(zs::frameline::FitAt(c, c.vLast));
+            const double t1 = c.fitCount > 0 ? sl / c.fitCount : t0;
+            const double mu = c.fitCount > 0 ? (c.sumMid + c.sumV) / c.fitCount : 0.0;
+            const double mw = c.fitCount > 0 ? (c.sumMid - c.sumV) / c.fitCount : 0.0;
+            int32_t used = 0;
+            double saa = 0, sbb = 0, sab = 0, sl2 = 0, deviation = 0;
+            for (int32_t i = 1; i < n - 1; ++i) {
+                if (len(i) > 1.5 * t1) continue;
+                ++used;
+                const int32_t v = nodes[runs[i]].Scan();
+                const int32_t m = (nodes[runs[i]].coreStart + nodes[runs[i]].coreEnd) / 2;
+                const double a = (m + v) - mu, b = (m - v) - mw;
+                saa += a * a;
+                sbb += b * b;
+                sab += a * b;
+                sl2 += len(i);
+                if (n < 50) deviation += std::fabs(m - zs::frameline::FitAt(c, v));
+            }
+            c.thickness = used > 0 ? sl2 / used : t1;
+            c.straightness = n < 9 || saa < 1e-7 || sbb < 1e-7 ? 1.0 : std::fabs(sab) / std::sqrt(saa * sbb);
+            if (n > 8 && c.thickness >= 8.0)
+                c.thickness *= std::cos(zs::frameline::SegmentAngle(c.vFirst, c.midFirst, c.vLast, c.midLast));
+            out.push_back({c, 1.5 * used < deviation});
+        }
+    }
+    zs::frameline::ReleaseBand(&band);
+    return out;
+}
+
+TEST(RunChains, ChainsAndFitsAreThoseOfThePlainWalk) {
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+        for (int32_t d : {zs::frameline::kHorizontal, zs::frameline::kVertical}) {
+            // One band: at most 401 pixels along the run axis.
+            const int32_t w = d == zs::frameline::kHorizontal ? 900 : 401;
+            const int32_t h = d == zs::frameline::kHorizontal ? 401 : 900;
+            const zstest::Page page = flt::MakeMixedPage(w, h, seed * 2654435761u);
+            Finder fd(page, d);
+            ASSERT_EQ(0, fd.status);
+            ASSERT_EQ(1, fd.f.bands.count);
+            const std::vector<PlainChain> plain = PlainChains(fd.image, d, w - 1, h - 1);
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << " direction " << d);
+            ASSERT_EQ(static_cast<int32_t>(plain.size()), fd.f.chains.count);
+            for (int32_t i = 0; i < fd.f.chains.count; ++i) {
+                const zs::frameline::RunChain& a = fd.f.chains[i];
+                const zs::frameline::RunChain& b = plain[static_cast<size_t>(i)].c;
+                ASSERT_EQ(b.vFirst, a.vFirst) << "chain " << i;
+                EXPECT_EQ(b.vLast, a.vLast);
+                EXPECT_EQ(b.runCount, a.runCount);
+                EXPECT_EQ(b.fitCount, a.fitCount);
+                EXPECT_EQ(b.midFirst, a.midFirst);
+                EXPECT_EQ(b.midLast, a.midLast);
+                // Bit for bit.
+                EXPECT_EQ(b.sumV, a.sumV);
+                EXPECT_EQ(b.sumVV, a.sumVV);
+                EXPECT_EQ(b.sumMid, a.sumMid);
+                EXPECT_EQ(b.sumVMid, a.sumVMid);
+                EXPECT_EQ(b.thickness, a.thickness);
+                EXPECT_EQ(b.straightness, a.straightness);
+                // A wavy chain is kept out of linking; otherwise it is
+                // out only when it became a candidate of its own.
+                const bool out = a.prevChain == -2 && a.nextChain == -2;
+                if (plain[static_cast<size_t>(i)].wavy) {
+                    EXPECT_TRUE(out) << "chain " << i;
+                } else if (out) {
+                    bool alone = false;
+                    for (const auto& c : fd.f.candidates) alone |= c.firstChain == i && c.lastChain == i;
+                    EXPECT_TRUE(alone) << "chain " << i;
+                }
+            }
+        }
+    }
 }
 
 TEST(CharacterSize, AreaWithoutCharactersGetsTheDefaultSizes) {
