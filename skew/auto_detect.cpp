@@ -16,8 +16,8 @@
 #include <cstdlib>
 
 #include "core/core.h"
-#include "skew/window_estimate.h"
 #include "skew/skew.h"
+#include "skew/window_estimate.h"
 #include "zefseg32.h"
 
 namespace zs {

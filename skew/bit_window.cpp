@@ -302,8 +302,8 @@ __attribute__((target("popcnt"))) void CountRowsNative(const Staircases<Piece>& 
     CountRowsUpTo<BuiltinCount>(s, upTo);
 }
 
-__attribute__((target("popcnt"))) bool InkAtLeastNative(const uint8_t* const* rows,
-                                                        const Rect& w, int64_t needed) {
+__attribute__((target("popcnt"))) bool InkAtLeastNative(const uint8_t* const* rows, const Rect& w,
+                                                        int64_t needed) {
     return InkAtLeastT<BuiltinCount>(rows, w, needed);
 }
 
@@ -334,12 +334,12 @@ __attribute__((target("avx2,popcnt"))) bool InkAtLeastAvx2(const uint8_t* const*
         for (int32_t y = y0; y < y1; ++y) {
             const uint8_t* r = rows[y] + q0;
             any = _mm256_or_si256(
-                any, _mm256_or_si256(
-                         _mm256_and_si256(
-                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r)), head),
-                         _mm256_and_si256(_mm256_loadu_si256(
-                                              reinterpret_cast<const __m256i*>(r + bytes - 32)),
-                                          tail)));
+                any,
+                _mm256_or_si256(
+                    _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r)), head),
+                    _mm256_and_si256(
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + bytes - 32)),
+                        tail)));
         }
         if (_mm256_testz_si256(any, any)) continue;
         for (int32_t y = y0; y < y1; ++y) {
@@ -380,7 +380,6 @@ void TransposeBlocks(const uint8_t* src, int32_t srcStride, int32_t srcRows, int
         }
     }
 }
-
 
 }  // namespace
 
@@ -436,10 +435,11 @@ int64_t BitWindow::InkCount() {
     if (height_ == 0) return 0;
     const Staircases<Piece> s{bytes_, stride_, height_, 0, 0, pieces_, 0, rowInk_, &inkRows_};
 #if defined(ZS_SKEW_POPCNT_DISPATCH)
-    if (HavePopcount()) CountRowsNative(s, height_);
+    if (HavePopcount())
+        CountRowsNative(s, height_);
     else
 #endif
-    CountRowsUpTo<SlicedCount>(s, height_);
+        CountRowsUpTo<SlicedCount>(s, height_);
     return rowInk_[height_];
 }
 
@@ -457,7 +457,8 @@ bool BitWindow::LoadPlain(const uint8_t* const* rows, const Rect& window) {
         dst[outBytes - 1] &= tailMask;
     }
     if (width_ == 0) {
-        std::memset(bytes_, 0, static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_));
+        std::memset(bytes_, 0,
+                    static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_));
     }
     // The padding rows read as blank rows when the copy is transposed.
     std::memset(bytes_ + static_cast<std::ptrdiff_t>(height_) * stride_, 0,
@@ -554,8 +555,8 @@ int32_t BitWindow::ShearedBlankInside(int32_t a, int32_t first, int32_t count) {
     const int32_t pieceCount = BuildPieces(a, &s0);
     const int32_t groups = (pieceCount - 1 + 3) / 4;
     for (int32_t p = pieceCount; p < 1 + 4 * groups; ++p) pieces_[p] = Piece{0, 0};
-    const Staircases<Piece> s{bytes_, stride_, height_, first - s0, a < 0 ? -a : a,
-                              pieces_, groups, rowInk_, &inkRows_};
+    const Staircases<Piece> s{bytes_,  stride_, height_, first - s0, a < 0 ? -a : a,
+                              pieces_, groups,  rowInk_, &inkRows_};
 #if defined(ZS_SKEW_POPCNT_DISPATCH)
     if (HavePopcount()) return BlankInsideNative(s, count);
 #endif

@@ -65,7 +65,9 @@ public:
     int32_t Height() const { return height_; }  // rows of the copy
     // Row r (< Height()) of the copy: Stride() bytes, the last of them zero
     // slack.
-    const uint8_t* Row(int32_t r) const { return bytes_ + static_cast<std::ptrdiff_t>(r) * stride_; }
+    const uint8_t* Row(int32_t r) const {
+        return bytes_ + static_cast<std::ptrdiff_t>(r) * stride_;
+    }
     int32_t Stride() const { return stride_; }
 
     // Number of ink pixels in the copy.
@@ -101,13 +103,13 @@ private:
     int32_t height_ = 0;
     int32_t stride_ = 0;  // bytes per row: whole words plus one word of slack
     uint8_t* block_ = nullptr;
-    std::size_t capacity_ = 0;  // bytes of block_
-    uint8_t* bytes_ = nullptr;  // height_ rows, then zero rows up to a multiple of 16
+    std::size_t capacity_ = 0;      // bytes of block_
+    uint8_t* bytes_ = nullptr;      // height_ rows, then zero rows up to a multiple of 32
     StaircaseRun* runs_ = nullptr;  // width_ entries
     int16_t* shifts_ = nullptr;     // width_ entries
-    int32_t* rowInk_ = nullptr;  // height_ + 1 entries: ink of rows 0 .. r - 1,
-    int32_t inkRows_ = 0;        // counted up to rowInk_[inkRows_]
-    Piece* pieces_ = nullptr;    // room for every staircase of this width
+    int32_t* rowInk_ = nullptr;     // height_ + 1 entries: ink of rows 0 .. r - 1,
+    int32_t inkRows_ = 0;           // counted up to rowInk_[inkRows_]
+    Piece* pieces_ = nullptr;       // room for every staircase of this width
 };
 
 // true when the window of the caller's rows holds at least `needed` ink

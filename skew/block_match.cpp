@@ -95,8 +95,8 @@ void MatchChunkSse2(const MatchPlane& plane, const Rect& block, int32_t c0, int3
                 _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + tail)), mask));
             for (int32_t v = 0; v < NV - 1; ++v)
                 s = _mm_add_epi64(
-                    s, _mm_sad_epu8(pv[v], _mm_loadu_si128(
-                                               reinterpret_cast<const __m128i*>(q + 16 * v))));
+                    s, _mm_sad_epu8(pv[v],
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * v))));
             acc[j] = _mm_add_epi64(acc[j], s);
         }
     }
@@ -108,17 +108,25 @@ void MatchChunkSse2(const MatchPlane& plane, const Rect& block, int32_t c0, int3
 }
 
 template <bool Horizontal>
-void MatchSse2(const MatchPlane& plane, const Rect& block, int32_t distance,
-               const int32_t* shifts, uint64_t* sums) {
+void MatchSse2(const MatchPlane& plane, const Rect& block, int32_t distance, const int32_t* shifts,
+               uint64_t* sums) {
     const int32_t width = block.Width();
     const Chunks chunks = ChunksOf(width, 64);
     for (int32_t i = 0; i < chunks.count; ++i) {
         const int32_t c0 = chunks.Start(i, width), cw = chunks.Start(i + 1, width) - c0;
         switch ((cw + 15) / 16) {
-            case 1: MatchChunkSse2<1, Horizontal>(plane, block, c0, cw, distance, shifts, sums); break;
-            case 2: MatchChunkSse2<2, Horizontal>(plane, block, c0, cw, distance, shifts, sums); break;
-            case 3: MatchChunkSse2<3, Horizontal>(plane, block, c0, cw, distance, shifts, sums); break;
-            default: MatchChunkSse2<4, Horizontal>(plane, block, c0, cw, distance, shifts, sums); break;
+            case 1:
+                MatchChunkSse2<1, Horizontal>(plane, block, c0, cw, distance, shifts, sums);
+                break;
+            case 2:
+                MatchChunkSse2<2, Horizontal>(plane, block, c0, cw, distance, shifts, sums);
+                break;
+            case 3:
+                MatchChunkSse2<3, Horizontal>(plane, block, c0, cw, distance, shifts, sums);
+                break;
+            default:
+                MatchChunkSse2<4, Horizontal>(plane, block, c0, cw, distance, shifts, sums);
+                break;
         }
     }
 }
@@ -215,7 +223,8 @@ __attribute__((target("avx2"))) void TailsColumnsAvx2(const MatchPlane& plane, c
         const __m128i along = _mm_loadu_si128(
             reinterpret_cast<const __m128i*>(plane.At(x - (base + 7), y + distance)));
         part = _mm_add_epi16(
-            part, _mm_mpsadbw_epu8(along, _mm_cvtsi32_si128(static_cast<int32_t>(own[y - block.top])), 0));
+            part, _mm_mpsadbw_epu8(along,
+                                   _mm_cvtsi32_si128(static_cast<int32_t>(own[y - block.top])), 0));
         if (++rows == 64 || y + 1 == block.bottom) {  // 64 x 4 x 255 still fits 16 bits
             low = _mm_add_epi32(low, _mm_unpacklo_epi16(part, zero));
             high = _mm_add_epi32(high, _mm_unpackhi_epi16(part, zero));
@@ -263,10 +272,18 @@ __attribute__((target("avx2"))) void MatchAvx2(const MatchPlane& plane, const Re
     for (int32_t i = 0; i < chunks.count; ++i) {
         const int32_t c0 = chunks.Start(i, width), cw = chunks.Start(i + 1, width) - c0;
         switch ((cw + 31) / 32) {
-            case 1: MatchChunkAvx2<1, Horizontal>(plane, block, c0, cw, distance, shifts, sums); break;
-            case 2: MatchChunkAvx2<2, Horizontal>(plane, block, c0, cw, distance, shifts, sums); break;
-            case 3: MatchChunkAvx2<3, Horizontal>(plane, block, c0, cw, distance, shifts, sums); break;
-            default: MatchChunkAvx2<4, Horizontal>(plane, block, c0, cw, distance, shifts, sums); break;
+            case 1:
+                MatchChunkAvx2<1, Horizontal>(plane, block, c0, cw, distance, shifts, sums);
+                break;
+            case 2:
+                MatchChunkAvx2<2, Horizontal>(plane, block, c0, cw, distance, shifts, sums);
+                break;
+            case 3:
+                MatchChunkAvx2<3, Horizontal>(plane, block, c0, cw, distance, shifts, sums);
+                break;
+            default:
+                MatchChunkAvx2<4, Horizontal>(plane, block, c0, cw, distance, shifts, sums);
+                break;
         }
     }
 }
@@ -281,19 +298,21 @@ bool HaveAvx2() {
 // place; the rest one by one.  Reads only the bytes of those pixels.
 __attribute__((target("avx2"))) void MiddleBytesAvx2(const uint8_t* src, int32_t x0, int32_t x1,
                                                      uint8_t* dst) {
-    const __m128i pick0 = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i pick0 =
+        _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
     const __m128i pick1 = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1);
-    const __m128i pick2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14);
+    const __m128i pick2 =
+        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14);
     int32_t x = x0;
     for (; x + 16 <= x1; x += 16, dst += 16) {
         const uint8_t* p = src + 3 * static_cast<std::ptrdiff_t>(x);
         const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
         const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
-                         _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v0, pick0),
-                                                   _mm_shuffle_epi8(v1, pick1)),
-                                      _mm_shuffle_epi8(v2, pick2)));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(dst),
+            _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v0, pick0), _mm_shuffle_epi8(v1, pick1)),
+                         _mm_shuffle_epi8(v2, pick2)));
     }
     for (; x < x1; ++x) *dst++ = src[3 * static_cast<std::ptrdiff_t>(x) + 1];
 }
@@ -318,8 +337,8 @@ bool MatchPlane::Make(const MatchPage& page, const Rect& region) {
     const std::size_t stride = static_cast<std::size_t>(region.Width());
     const std::size_t height = static_cast<std::size_t>(region.Height());
     // The bytes, then (aligned) the row pointers.
-    const std::size_t bytes = (stride * height + alignof(uint8_t*) - 1) / alignof(uint8_t*) *
-                              alignof(uint8_t*);
+    const std::size_t bytes =
+        (stride * height + alignof(uint8_t*) - 1) / alignof(uint8_t*) * alignof(uint8_t*);
     copy_ = ZsMalloc(bytes + height * sizeof(uint8_t*));
     if (copy_ == nullptr) return false;
     uint8_t* base = static_cast<uint8_t*>(copy_);

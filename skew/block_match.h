@@ -29,9 +29,7 @@ public:
     bool Make(const MatchPage& page, const Rect& region);
 
     // Pixel x of row y (both on the page, inside the region for a copy).
-    const uint8_t* At(int32_t x, int32_t y) const {
-        return rows_[y - oy_] + (x - ox_);
-    }
+    const uint8_t* At(int32_t x, int32_t y) const { return rows_[y - oy_] + (x - ox_); }
 
     // Whether every compared value of the region is the same.
     bool Uniform(const Rect& region) const;
@@ -56,7 +54,7 @@ private:
     mutable Tails tails_;
 
     const uint8_t* const* rows_ = nullptr;  // row oy_ first
-    void* copy_ = nullptr;                   // the copy's bytes, then its row pointers
+    void* copy_ = nullptr;                  // the copy's bytes, then its row pointers
     int32_t ox_ = 0, oy_ = 0;
 };
 

@@ -23,7 +23,7 @@ namespace zs {
 namespace {
 
 constexpr int32_t kWindowCount = 9;
-constexpr int32_t kWindowSide = 300;  // pixels
+constexpr int32_t kWindowSide = 300;                     // pixels
 constexpr int32_t kRefineDistances[3] = {120, 100, 80};  // pixels
 constexpr double kPi = 3.141592653589793;
 
@@ -42,9 +42,8 @@ bool ListCandidates(MatchCurve* sum, GrowArray<SkewCandidate>* list) {
         if (s[i] <= s[i - 1] && s[i + 1] > s[i] && s[i] < ceiling) {
             SkewCandidate c;
             c.offset = i - kMatchOffsets / 2;
-            c.angle =
-                Atan2(static_cast<double>(c.offset), static_cast<double>(kMatchDistance)) *
-                180.0 / kPi;
+            c.angle = Atan2(static_cast<double>(c.offset), static_cast<double>(kMatchDistance)) *
+                      180.0 / kPi;
             c.score = s[i];
             if (list->Append(c) < 0) return false;
         }

@@ -93,7 +93,8 @@ int32_t ShearedProfileOf(const uint8_t* const* rows, const Rect& window, int32_t
 // from the word pieces of the copy that has the profile's lines as rows.
 int32_t EstimateLoaded(WindowCopies& c, bool horizontal, const Rect& window, int32_t* out) {
     if (ShearCounter::Available()) {
-        const bool built = horizontal ? c.counts.BuildRows(c.plain) : c.counts.BuildColumns(c.plain);
+        const bool built =
+            horizontal ? c.counts.BuildRows(c.plain) : c.counts.BuildColumns(c.plain);
         if (!built) return 4;
         return EstimateFrom(c.counts, horizontal, window, out);
     }

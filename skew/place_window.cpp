@@ -58,7 +58,8 @@ struct PartialCurve {
         MatchOffsets(plane, block, done, upTo, horizontal ? d : nullptr, horizontal ? nullptr : d);
         done = upTo;
         for (; nextTurn < kMatchOffsets - 1 && nextTurn + 1 < done; ++nextTurn)
-            if (Sign(d[nextTurn] - d[nextTurn - 1]) <= 0 && Sign(d[nextTurn + 1] - d[nextTurn]) == 1)
+            if (Sign(d[nextTurn] - d[nextTurn - 1]) <= 0 &&
+                Sign(d[nextTurn + 1] - d[nextTurn]) == 1)
                 ++minima;
     }
 };

@@ -1,9 +1,11 @@
 // shear_counter.cpp - blank counts of sheared profiles from a table of
 // running row ink (see shear_counter.h), with 16- and 32-byte vectors.
 //
-// The table is built boundary by boundary: the running ink of 32 (or 16)
-// rows at once is one vector of bytes, and column x of the window adds its
-// 32 (16) bits to it, spread to one byte per row.  A profile then costs two
+// A table is built 32 (or 16) rows (or columns) at a time, their running
+// ink one vector of bytes: for the column profiles each row of the copy
+// adds its bits, spread to one byte per column; for the row profiles a
+// byte transposition of the copy gives each column's bits over the rows,
+// one byte per row, and their top bits are added.  A profile then costs two
 // loads, a subtraction and a saturating addition per run and per 32 (16)
 // entries, and its blank count is read off the bits of the entries that
 // reach kBlankInk: the blanks between the first and the last inked entry
@@ -140,13 +142,14 @@ int32_t CountSse2(const uint8_t* base, const int32_t* offsets, int32_t parts, in
         const uint8_t* b = base + k;
         __m128i e = zero;
         for (int32_t p = 0; p < parts; ++p) {
-            const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + offsets[2 * p]));
+            const __m128i hi =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + offsets[2 * p]));
             const __m128i lo =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + offsets[2 * p + 1]));
             e = _mm_adds_epu8(e, _mm_sub_epi8(hi, lo));
         }
-        const uint32_t blank = static_cast<uint32_t>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(e, five), zero)));
+        const uint32_t blank =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(e, five), zero)));
         inked.Add(k, ~blank & 0xFFFFu & FirstBits(count - k));
     }
     return inked.BlankInside();
@@ -160,9 +163,9 @@ __attribute__((target("avx2"))) void BuildColumnsAvx2(const BitWindow& plain, ui
     // tests bit 7 - i % 8 of it.
     const __m256i pick = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
                                           2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
-    const __m256i bit = _mm256_setr_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2,
-                                         1, -128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4,
-                                         2, 1);
+    const __m256i bit =
+        _mm256_setr_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32,
+                         16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
     for (int32_t r = 0; r < pitch; r += 32) {
         __m256i acc = _mm256_setzero_si256();
         uint8_t* out = table + r;
@@ -196,8 +199,8 @@ __attribute__((target("avx2"))) void BuildRowsAvx2(const BitWindow& plain, uint8
             for (int32_t j = 0; j < 16; ++j) {
                 const __m128i lo =
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j * stride + c0));
-                const __m128i hi = _mm_loadu_si128(
-                    reinterpret_cast<const __m128i*>(src + (j + 16) * stride + c0));
+                const __m128i hi =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + (j + 16) * stride + c0));
                 v[j] = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
             }
             TransposeBytes(v);

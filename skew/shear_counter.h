@@ -69,10 +69,10 @@ private:
     int32_t pitch_ = 0;  // bytes from one column boundary to the next
     uint8_t* block_ = nullptr;
     std::size_t capacity_ = 0;
-    uint8_t* table_ = nullptr;       // (width_ + 1) boundaries of pitch_ bytes
-    StaircaseRun* runs_ = nullptr;   // width_ entries
-    int32_t* offsets_ = nullptr;     // two per run part: its end and its start in the table
-    int16_t* shifts_ = nullptr;      // width_ entries
+    uint8_t* table_ = nullptr;      // (width_ + 1) boundaries of pitch_ bytes
+    StaircaseRun* runs_ = nullptr;  // width_ entries
+    int32_t* offsets_ = nullptr;    // two per run part: its end and its start in the table
+    int16_t* shifts_ = nullptr;     // width_ entries
 };
 
 }  // namespace zs

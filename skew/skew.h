@@ -27,9 +27,9 @@ void ShiftTable(int32_t n, int64_t a, int32_t cap, int32_t* out);
 // processor offers (the default), or less, so that the tests can run every
 // version on one machine.  The results are the same whichever is used.
 enum class SkewKernels : int32_t {
-    Best = 0,      // population count and 32-byte matching where available
-    Sse2 = 1,      // 16-byte matching, population count by bit slicing
-    Portable = 2,  // plain byte loops and bit slicing only
+    Best = 0,      // population count and 32-byte vectors where available
+    Sse2 = 1,      // 16-byte vectors (ink tables, matching), population count by bit slicing
+    Portable = 2,  // word pieces, plain byte loops and bit slicing only
 };
 void UseSkewKernels(SkewKernels kernels);
 SkewKernels SkewKernelsInUse();

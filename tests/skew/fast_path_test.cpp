@@ -162,8 +162,8 @@ TEST_P(FastPaths, WindowInkTestCountsLikeThePixels) {
                                1;
                 for (const int64_t needed : {int64_t{0}, int64_t{1}, ink - 1, ink, ink + 1})
                     EXPECT_EQ(zs::WindowInkAtLeast(tight.crows(), w, needed), ink >= needed)
-                        << "window [" << w.left << "," << w.top << "," << w.right << ","
-                        << w.bottom << ") needs " << needed << " has " << ink;
+                        << "window [" << w.left << "," << w.top << "," << w.right << "," << w.bottom
+                        << ") needs " << needed << " has " << ink;
             }
         }
     }
@@ -377,7 +377,8 @@ TEST_P(FastPaths, DifferenceCurvesMatchThePixelReading) {
                                              distance, plain);
                 }
                 for (int32_t k = 0; k < zs::kMatchOffsets; ++k)
-                    ASSERT_EQ(fast[k], plain[k]) << "sharpened, choice " << choice << " offset " << k;
+                    ASSERT_EQ(fast[k], plain[k])
+                        << "sharpened, choice " << choice << " offset " << k;
             }
         }
     }
@@ -406,8 +407,10 @@ TEST_P(FastPaths, WindowPlacementTestDecidesAsTheFullAnalysis) {
         const zs::MatchPage mp{c.page.width(), c.page.height(), c.depth,
                                c.depth == 1 ? tight.crows() : deep.rows()};
         for (int32_t t = 0; t < (kEveryCase ? 120 : 12); ++t) {
-            const int32_t x0 = 50 + static_cast<int32_t>(rng() % static_cast<uint32_t>(mp.width - 399));
-            const int32_t y0 = 50 + static_cast<int32_t>(rng() % static_cast<uint32_t>(mp.height - 399));
+            const int32_t x0 =
+                50 + static_cast<int32_t>(rng() % static_cast<uint32_t>(mp.width - 399));
+            const int32_t y0 =
+                50 + static_cast<int32_t>(rng() % static_cast<uint32_t>(mp.height - 399));
             zs::SkewWindow full{}, quick{};
             full.box = quick.box = zs::Rect{x0, y0, x0 + 300, y0 + 300};
             ASSERT_EQ(zs::AnalyseWindow(mp, &full), 0);
