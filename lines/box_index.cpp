@@ -33,6 +33,20 @@ void BoxIndex::Release() {
     nodeCount_ = 0;
     root_ = -1;
     count_ = 0;
+    ZsFree(cellHead_);
+    ZsFree(linkBox_);
+    ZsFree(linkNext_);
+    ZsFree(span_);
+    ZsFree(wide_);
+    ZsFree(wideList_);
+    cellHead_ = linkBox_ = linkNext_ = wideList_ = nullptr;
+    span_ = nullptr;
+    wide_ = nullptr;
+    linkCount_ = linkRoom_ = 0;
+    cols_ = rows_ = 0;
+    wideCount_ = 0;
+    gridLost_ = false;
+    bounds_ = Rect{};
 }
 
 namespace {
@@ -61,11 +75,22 @@ int32_t ShiftTo16Bits(int64_t span) {
 
 }  // namespace
 
-bool BoxIndex::Build(const Rect* boxes, int32_t n) {
+bool BoxIndex::Build(const Rect* boxes, int32_t n, IndexShape shape) {
     Release();
     count_ = n > 0 ? n : 0;
     if (count_ == 0) return true;
     if (!gIndexEnabled) return false;
+    if (shape == IndexShape::Grid) {
+        boxes_ = ZsAllocArray<Rect>(static_cast<std::size_t>(count_));
+        removed_ = ZsAllocZeroed<uint8_t>(static_cast<std::size_t>(count_));
+        if (boxes_ != nullptr && removed_ != nullptr) {
+            for (int32_t i = 0; i < count_; ++i) boxes_[i] = boxes[i];
+            if (BuildGrid()) return true;
+        }
+        Release();
+        count_ = n;
+        return false;
+    }
     const std::size_t un = static_cast<std::size_t>(count_);
     const std::size_t leaves = (un + kLeafSize - 1) / kLeafSize;
     boxes_ = ZsAllocArray<Rect>(un);
@@ -166,6 +191,12 @@ void BoxIndex::BuildBottomUp() {
 }
 
 void BoxIndex::Grow(int32_t i, const Rect& box) {
+    if (cellHead_ != nullptr && i >= 0 && i < count_) {
+        boxes_[i] = RectUnion(boxes_[i], box);
+        bounds_ = RectUnion(bounds_, boxes_[i]);
+        if (!gridLost_) GrowInGrid(i);
+        return;
+    }
     if (nodes_ == nullptr || i < 0 || i >= count_) return;
     boxes_[i] = RectUnion(boxes_[i], box);
     const Rect grown = boxes_[i];
@@ -178,9 +209,142 @@ void BoxIndex::Grow(int32_t i, const Rect& box) {
 }
 
 void BoxIndex::Remove(int32_t i) {
+    if (cellHead_ != nullptr && i >= 0 && i < count_) {
+        removed_[i] = 1;
+        return;
+    }
     if (nodes_ == nullptr || i < 0 || i >= count_ || removed_[i] != 0) return;
     removed_[i] = 1;
     for (int32_t id = leafOf_[i]; id >= 0; id = nodes_[id].parent) --nodes_[id].live;
+}
+
+// The grid is laid over the boxes as built.  Its cells take the mean
+// width and height of the boxes, so that a box lies in a few cells and a
+// cell holds a few boxes; on a sparse page the cells are widened until
+// there are not many more of them than twice the boxes.
+bool BoxIndex::BuildGrid() {
+    int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
+    int64_t sumW = 0, sumH = 0;
+    for (int32_t i = 0; i < count_; ++i) {
+        const Rect& b = boxes_[i];
+        minX = std::min<int64_t>(minX, b.left);
+        minY = std::min<int64_t>(minY, b.top);
+        maxX = std::max<int64_t>(maxX, b.right);
+        maxY = std::max<int64_t>(maxY, b.bottom);
+        sumW += std::max<int64_t>(int64_t{b.right} - b.left, 0) + 1;
+        sumH += std::max<int64_t>(int64_t{b.bottom} - b.top, 0) + 1;
+        bounds_ = i == 0 ? b : RectUnion(bounds_, b);
+    }
+    originX_ = minX;
+    originY_ = minY;
+    cellW_ = std::max<int64_t>(sumW / count_, 1);
+    cellH_ = std::max<int64_t>(sumH / count_, 1);
+    const int64_t spanX = maxX - minX + 1, spanY = maxY - minY + 1;
+    const int64_t limit = 2 * int64_t{count_} + 64;
+    for (;;) {
+        const int64_t cols = (spanX + cellW_ - 1) / cellW_, rows = (spanY + cellH_ - 1) / cellH_;
+        if (cols * rows <= limit) {
+            cols_ = static_cast<int32_t>(cols);
+            rows_ = static_cast<int32_t>(rows);
+            break;
+        }
+        if (cols >= rows)
+            cellW_ *= 2;
+        else
+            cellH_ *= 2;
+    }
+    const std::size_t un = static_cast<std::size_t>(count_);
+    span_ = ZsAllocArray<CellSpan>(un);
+    wide_ = ZsAllocZeroed<uint8_t>(un);
+    wideList_ = ZsAllocArray<int32_t>(un);
+    cellHead_ = ZsAllocArray<int32_t>(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_));
+    if (span_ == nullptr || wide_ == nullptr || wideList_ == nullptr || cellHead_ == nullptr)
+        return false;
+    for (int64_t c = 0; c < int64_t{cols_} * rows_; ++c) cellHead_[c] = -1;
+    int64_t links = 0;
+    for (int32_t i = 0; i < count_; ++i) {
+        span_[i] = SpanOf(boxes_[i]);
+        const CellSpan& sp = span_[i];
+        const int64_t cells = int64_t{sp.x1 - sp.x0 + 1} * (sp.y1 - sp.y0 + 1);
+        if (cells <= kMaxCellsPerBox) links += cells;
+    }
+    linkRoom_ = links + links / 4 + 16;
+    if (linkRoom_ > INT32_MAX) return false;
+    linkBox_ = ZsAllocArray<int32_t>(static_cast<std::size_t>(linkRoom_));
+    linkNext_ = ZsAllocArray<int32_t>(static_cast<std::size_t>(linkRoom_));
+    if (linkBox_ == nullptr || linkNext_ == nullptr) return false;
+    for (int32_t i = 0; i < count_; ++i) {
+        const CellSpan& sp = span_[i];
+        if (int64_t{sp.x1 - sp.x0 + 1} * (sp.y1 - sp.y0 + 1) > kMaxCellsPerBox) {
+            wide_[i] = 1;
+            wideList_[wideCount_++] = i;
+        } else {
+            AddToCells(i, sp, nullptr);  // room was counted above
+        }
+    }
+    return true;
+}
+
+// The cells a box covers; parts beyond the grid fall to its border cells.
+BoxIndex::CellSpan BoxIndex::SpanOf(const Rect& b) const {
+    auto cell = [](int64_t v, int64_t origin, int64_t size, int32_t n) {
+        const int64_t c = (v - origin) / size;  // truncation keeps the order of v
+        return static_cast<int32_t>(c < 0 ? 0 : (c >= n ? n - 1 : c));
+    };
+    // A box given with its corners swapped still covers the cells between them.
+    const int32_t l = std::min(b.left, b.right), r = std::max(b.left, b.right);
+    const int32_t t = std::min(b.top, b.bottom), u = std::max(b.top, b.bottom);
+    return CellSpan{cell(l, originX_, cellW_, cols_), cell(t, originY_, cellH_, rows_),
+                    cell(r, originX_, cellW_, cols_), cell(u, originY_, cellH_, rows_)};
+}
+
+// Files box i in the cells of `span`, leaving out those of `skip` (the
+// cells it lies in already).  False when the links cannot grow.
+bool BoxIndex::AddToCells(int32_t i, const CellSpan& span, const CellSpan* skip) {
+    for (int32_t cy = span.y0; cy <= span.y1; ++cy) {
+        for (int32_t cx = span.x0; cx <= span.x1; ++cx) {
+            if (skip != nullptr && cx >= skip->x0 && cx <= skip->x1 && cy >= skip->y0 && cy <= skip->y1)
+                continue;
+            if (linkCount_ == linkRoom_) {
+                const int64_t room = 2 * linkRoom_;
+                if (room > INT32_MAX) return false;  // links are counted in 32 bits
+                int32_t* b = static_cast<int32_t*>(ZsRealloc(linkBox_, static_cast<std::size_t>(room) * sizeof(int32_t)));
+                if (b == nullptr) return false;
+                linkBox_ = b;
+                int32_t* nx = static_cast<int32_t*>(ZsRealloc(linkNext_, static_cast<std::size_t>(room) * sizeof(int32_t)));
+                if (nx == nullptr) return false;
+                linkNext_ = nx;
+                linkRoom_ = room;
+            }
+            // New links go in front: a walk under way in this cell does
+            // not meet them.
+            const int64_t cell = static_cast<int64_t>(cy) * cols_ + cx;
+            linkBox_[linkCount_] = i;
+            linkNext_[linkCount_] = cellHead_[cell];
+            cellHead_[cell] = static_cast<int32_t>(linkCount_);
+            ++linkCount_;
+        }
+    }
+    return true;
+}
+
+// Box i has grown: file it in the cells it has grown into, or move it to
+// the plain list once it covers too many.
+void BoxIndex::GrowInGrid(int32_t i) {
+    if (wide_[i] != 0) return;
+    const CellSpan old = span_[i];
+    const CellSpan now = SpanOf(boxes_[i]);
+    if (now.x0 == old.x0 && now.y0 == old.y0 && now.x1 == old.x1 && now.y1 == old.y1) return;
+    if (int64_t{now.x1 - now.x0 + 1} * (now.y1 - now.y0 + 1) > kMaxCellsPerBox) {
+        wide_[i] = 1;
+        wideList_[wideCount_++] = i;
+        return;
+    }
+    if (!AddToCells(i, now, &old)) {
+        gridLost_ = true;  // from now on every query reads every box
+        return;
+    }
+    span_[i] = now;
 }
 
 int32_t BoxIndex::CollectAfter(const Rect& q, int32_t after, int32_t* out) const {

@@ -23,6 +23,12 @@ namespace zs {
 void SetBoxIndexEnabled(bool enabled);
 bool BoxIndexEnabled();
 
+// How an index arranges its boxes.  A tree suits boxes of any spread; a
+// grid of cells answers a query about a small area in the same time
+// however many boxes the page holds, which suits the line entries of a
+// text page (many boxes of about one size, spread evenly).
+enum class IndexShape { Tree, Grid };
+
 class BoxIndex {
 public:
     BoxIndex() = default;
@@ -32,16 +38,19 @@ public:
 
     // Indexes boxes[0 .. n-1].  Without memory the index falls back to
     // reporting everything (see above); the result says which one it is.
-    bool Build(const Rect* boxes, int32_t n);
+    bool Build(const Rect* boxes, int32_t n, IndexShape shape = IndexShape::Tree);
     // Indexes n boxes read through get(i).
     template <typename Get>
-    bool BuildFrom(int32_t n, Get get);
+    bool BuildFrom(int32_t n, Get get, IndexShape shape = IndexShape::Tree);
     void Release();
 
     int32_t size() const { return count_; }
-    bool indexed() const { return nodes_ != nullptr; }
+    bool indexed() const { return nodes_ != nullptr || (cellHead_ != nullptr && !gridLost_); }
     // A box that encloses every indexed box (empty without an index).
-    Rect Bounds() const { return nodes_ != nullptr ? nodes_[root_].box : Rect{}; }
+    Rect Bounds() const {
+        if (nodes_ != nullptr) return nodes_[root_].box;
+        return indexed() ? bounds_ : Rect{};
+    }
 
     // Box i has grown to include `box`.
     void Grow(int32_t i, const Rect& box);
@@ -60,6 +69,10 @@ public:
     int32_t CollectAfter(const Rect& q, int32_t after, int32_t* out) const;
 
 private:
+    // The cells a box covers, corners included.
+    struct CellSpan {
+        int32_t x0, y0, x1, y1;
+    };
     struct Node {
         Rect box;      // encloses every box below the node
         int32_t lo;    // leaves: range of order_; inner nodes: -1
@@ -81,6 +94,12 @@ private:
     static bool Touches(const Rect& a, const Rect& q) {
         return a.left <= q.right && q.left <= a.right && a.top <= q.bottom && q.top <= a.bottom;
     }
+    bool BuildGrid();
+    CellSpan SpanOf(const Rect& b) const;
+    bool AddToCells(int32_t i, const CellSpan& span, const CellSpan* skip);
+    void GrowInGrid(int32_t i);
+    template <typename Visit>
+    bool ForEachInGrid(const Rect& q, Visit& visit) const;
 
     int32_t count_ = 0;
     Rect* boxes_ = nullptr;      // own copy, grown by Grow
@@ -90,10 +109,29 @@ private:
     Node* nodes_ = nullptr;
     int32_t nodeCount_ = 0;
     int32_t root_ = -1;
+
+    // The grid: cells of cellW_ x cellH_ pixels from (originX_, originY_),
+    // cols_ x rows_ of them; a box lies in every cell its box covers, the
+    // cells at the border also holding whatever lies beyond them.  A box
+    // that covers more than kMaxCellsPerBox cells is kept in a plain list
+    // that every query reads instead.
+    static constexpr int64_t kMaxCellsPerBox = 256;
+    Rect bounds_{};
+    int64_t originX_ = 0, originY_ = 0, cellW_ = 1, cellH_ = 1;
+    int32_t cols_ = 0, rows_ = 0;
+    int32_t* cellHead_ = nullptr;  // first link of each cell, -1 for none
+    int32_t* linkBox_ = nullptr;   // the box of each link
+    int32_t* linkNext_ = nullptr;  // the next link of the same cell
+    int64_t linkCount_ = 0, linkRoom_ = 0;
+    CellSpan* span_ = nullptr;     // cells each box lies in
+    uint8_t* wide_ = nullptr;      // 1: kept in the plain list
+    int32_t* wideList_ = nullptr;
+    int32_t wideCount_ = 0;
+    bool gridLost_ = false;  // a box could not be re-filed: plain scans from then on
 };
 
 template <typename Get>
-bool BoxIndex::BuildFrom(int32_t n, Get get) {
+bool BoxIndex::BuildFrom(int32_t n, Get get, IndexShape shape) {
     Release();
     if (n <= 0) return Build(nullptr, 0);
     Rect* tmp = ZsAllocArray<Rect>(static_cast<std::size_t>(n));
@@ -102,13 +140,41 @@ bool BoxIndex::BuildFrom(int32_t n, Get get) {
         return false;
     }
     for (int32_t i = 0; i < n; ++i) tmp[i] = get(i);
-    const bool ok = Build(tmp, n);
+    const bool ok = Build(tmp, n, shape);
     ZsFree(tmp);
     return ok;
 }
 
+// Each box is reported from one cell only: the first cell, row by row,
+// that it shares with the query.  A box that grows during the walk (the
+// visit may grow the box it is given) only moves that cell up or left,
+// onto a cell already walked, so no box is reported twice.
+template <typename Visit>
+bool BoxIndex::ForEachInGrid(const Rect& q, Visit& visit) const {
+    const int32_t wideAtStart = wideCount_;  // boxes that turn wide now were seen in their cells
+    const CellSpan qs = SpanOf(q);
+    for (int32_t cy = qs.y0; cy <= qs.y1; ++cy) {
+        for (int32_t cx = qs.x0; cx <= qs.x1; ++cx) {
+            for (int32_t l = cellHead_[static_cast<int64_t>(cy) * cols_ + cx]; l >= 0; l = linkNext_[l]) {
+                const int32_t i = linkBox_[l];
+                const CellSpan& s = span_[i];
+                if (wide_[i] != 0 || cx != (s.x0 > qs.x0 ? s.x0 : qs.x0) ||
+                    cy != (s.y0 > qs.y0 ? s.y0 : qs.y0))
+                    continue;
+                if (removed_[i] == 0 && Touches(boxes_[i], q) && !visit(i)) return false;
+            }
+        }
+    }
+    for (int32_t k = 0; k < wideAtStart; ++k) {
+        const int32_t i = wideList_[k];
+        if (removed_[i] == 0 && Touches(boxes_[i], q) && !visit(i)) return false;
+    }
+    return true;
+}
+
 template <typename Visit>
 bool BoxIndex::ForEach(const Rect& q, Visit visit) const {
+    if (cellHead_ != nullptr && !gridLost_) return ForEachInGrid(q, visit);
     if (nodes_ == nullptr) {
         // No index: every box is a candidate.
         for (int32_t i = 0; i < count_; ++i)

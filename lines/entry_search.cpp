@@ -40,7 +40,7 @@ Rect SideWindow(const Rect& a, int32_t side, int64_t d) {
 // candidate: every entry nearer than the window's depth lies inside it, so
 // the best one inside is the best of all.  (Without an index every entry
 // is looked at in the first round.)
-void NearestOnSide(int32_t i, int32_t side, const EntryIndex& index, NearestEntries& out) {
+int32_t NearestOnSide(int32_t i, int32_t side, const EntryIndex& index, int32_t& gapOut) {
     const GrowArray<RegionRecord>& entries = Layout().lineArray;
     const BoxIndex& boxes = index.boxes();
     const Rect a = entries[i].box;
@@ -66,15 +66,17 @@ void NearestOnSide(int32_t i, int32_t side, const EntryIndex& index, NearestEntr
                                       : a.bottom + d >= all.bottom;
         if (past) break;
     }
-    out.index[side] = best;
-    out.gap[side] = best >= 0 ? bestGap : 0;
+    gapOut = best >= 0 ? bestGap : 0;
+    return best;
 }
 
 }  // namespace
 
 void EntryIndex::Rebuild() {
     const GrowArray<RegionRecord>& entries = Layout().lineArray;
-    boxes_.BuildFrom(entries.count, [&](int32_t k) { return entries[k].box; });
+    // Line entries are many boxes of about one size spread over the page:
+    // a grid finds the few near a box in the same time on any sheet size.
+    boxes_.BuildFrom(entries.count, [&](int32_t k) { return entries[k].box; }, IndexShape::Grid);
     for (int32_t k = 0; k < entries.count; ++k)
         if (!Live(entries[k])) boxes_.Remove(k);
 }
@@ -127,8 +129,13 @@ bool UnionBlocked(const Rect& u, int32_t i, int32_t j) {
 
 NearestEntries FindNearestEntries(int32_t i, const EntryIndex& index) {
     NearestEntries out{};
-    for (int32_t side = 0; side < 4; ++side) NearestOnSide(i, side, index, out);
+    for (int32_t side = 0; side < 4; ++side) out.index[side] = NearestOnSide(i, side, index, out.gap[side]);
     return out;
+}
+
+int32_t NearestEntryOnSide(int32_t i, int32_t side, const EntryIndex& index) {
+    int32_t gap = 0;
+    return NearestOnSide(i, side, index, gap);
 }
 
 NearestEntries FindNearestEntries(int32_t i) {

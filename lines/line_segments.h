@@ -42,6 +42,9 @@ bool UnionBlocked(const Rect& u, int32_t i, int32_t j, const EntryIndex& index);
 
 NearestEntries FindNearestEntries(int32_t i);
 NearestEntries FindNearestEntries(int32_t i, const EntryIndex& index);
+// The nearest live entry on one side of entry i alone (as in
+// FindNearestEntries), or -1.
+int32_t NearestEntryOnSide(int32_t i, int32_t side, const EntryIndex& index);
 
 // merge_line_segment.cpp
 void MergeOverlappingEntries();

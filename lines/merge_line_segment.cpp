@@ -28,6 +28,62 @@ uint8_t MergedKind(uint8_t p, uint8_t r) {
     return p;
 }
 
+// The nearest entries beside each entry, remembered between joins.  The
+// piece joining weighs a line against many pieces in turn and asks each
+// time which entries lie above and below (or left and right of) both; the
+// answers only change when something is joined, so they are kept until
+// then.  Without room for the memo every question is searched afresh.
+class NearestMemo {
+public:
+    NearestMemo(int32_t n, const EntryIndex& index) : index_(index) {
+        const std::size_t slots = 4 * static_cast<std::size_t>(std::max(n, 1));
+        stamp_ = ZsAllocArray<int32_t>(slots);
+        near_ = ZsAllocArray<int32_t>(slots);
+        if (stamp_ == nullptr || near_ == nullptr) {
+            ZsFree(stamp_);
+            ZsFree(near_);
+            stamp_ = near_ = nullptr;
+            return;
+        }
+        for (std::size_t k = 0; k < slots; ++k) stamp_[k] = -1;
+    }
+    ~NearestMemo() {
+        ZsFree(stamp_);
+        ZsFree(near_);
+    }
+    NearestMemo(const NearestMemo&) = delete;
+    NearestMemo& operator=(const NearestMemo&) = delete;
+
+    // An entry grew or died: every remembered answer may be stale.
+    void Forget() { ++epoch_; }
+
+    // The nearest live entry on `side` of entry i, or -1.
+    int32_t Near(int32_t i, int32_t side) {
+        if (stamp_ == nullptr) return NearestEntryOnSide(i, side, index_);
+        const std::size_t k = 4 * static_cast<std::size_t>(i) + static_cast<std::size_t>(side);
+        if (stamp_[k] != epoch_) {
+            near_[k] = NearestEntryOnSide(i, side, index_);
+            stamp_[k] = epoch_;
+        }
+        return near_[k];
+    }
+
+    // Whether entries i and j share their nearest entry on side a or on
+    // side b.
+    bool ShareNeighbour(int32_t i, int32_t j, int32_t a, int32_t b) {
+        const int32_t na = Near(i, a);
+        if (na >= 0 && na == Near(j, a)) return true;
+        const int32_t nb = Near(i, b);
+        return nb >= 0 && nb == Near(j, b);
+    }
+
+private:
+    const EntryIndex& index_;
+    int32_t* stamp_ = nullptr;  // epoch of each remembered answer, 4 per entry
+    int32_t* near_ = nullptr;
+    int32_t epoch_ = 0;
+};
+
 // A box around line p that holds every entry JoinLinePieces could join to
 // it: a piece must lie beside p within p's thickness along the line, and on
 // p's row (or in its band) across it.
@@ -45,7 +101,7 @@ Rect JoinSearchBox(const RegionRecord& p) {
 
 // Whether horizontal line p (entry i) joins piece q (entry j).
 bool JoinsHorizontal(const RegionRecord& p, const RegionRecord& q, int32_t i, int32_t j,
-                     const EntryIndex& index) {
+                     const EntryIndex& index, NearestMemo& memo) {
     const int32_t m = Layout().charSizeMin;
     const bool small = IsSmallMark(q.kind);
     const int32_t hp = p.box.Height(), hq = q.box.Height();
@@ -63,15 +119,12 @@ bool JoinsHorizontal(const RegionRecord& p, const RegionRecord& q, int32_t i, in
     }
     if (RegionsDiffer(p.box, q.box) || !HorizontalGapWithin(p.box, q.box, c)) return false;
     if (HorizontalGapWithin(p.box, q.box, 2 * m)) return true;
-    const NearestEntries np = FindNearestEntries(i, index);
-    const NearestEntries nq = FindNearestEntries(j, index);
-    return (np.index[1] >= 0 && np.index[1] == nq.index[1]) ||
-           (np.index[3] >= 0 && np.index[3] == nq.index[3]);
+    return memo.ShareNeighbour(i, j, 1, 3);
 }
 
 // The same for vertical line p, with the axes exchanged.
 bool JoinsVertical(const RegionRecord& p, const RegionRecord& q, int32_t i, int32_t j,
-                   const EntryIndex& index) {
+                   const EntryIndex& index, NearestMemo& memo) {
     const int32_t m = Layout().charSizeMin;
     const bool small = IsSmallMark(q.kind);
     const int32_t wp = p.box.Width(), wq = q.box.Width();
@@ -89,10 +142,7 @@ bool JoinsVertical(const RegionRecord& p, const RegionRecord& q, int32_t i, int3
     }
     if (RegionsDiffer(p.box, q.box) || !VerticalGapWithin(p.box, q.box, c)) return false;
     if (VerticalGapWithin(p.box, q.box, 2 * m)) return true;
-    const NearestEntries np = FindNearestEntries(i, index);
-    const NearestEntries nq = FindNearestEntries(j, index);
-    return (np.index[0] >= 0 && np.index[0] == nq.index[0]) ||
-           (np.index[2] >= 0 && np.index[2] == nq.index[2]);
+    return memo.ShareNeighbour(i, j, 0, 2);
 }
 
 }  // namespace
@@ -132,6 +182,7 @@ bool JoinLinePieces() {
     EntryIndex index;
     index.Rebuild();
     OrderedWalk walk(index.boxes());
+    NearestMemo memo(entries.count, index);
     bool joined = false;
     for (int32_t i = 0; i < entries.count; ++i) {
         const uint8_t kind = entries[i].kind;
@@ -142,13 +193,14 @@ bool JoinLinePieces() {
             RegionRecord& q = entries[j];
             if (j == i || q.kind == KindRemoved || q.kind == KindRule) continue;
             if ((q.kind == KindHLine || q.kind == KindVLine) && q.kind != p.kind) continue;
-            const bool joins = kind == KindHLine ? JoinsHorizontal(p, q, i, j, index)
-                                                 : JoinsVertical(p, q, i, j, index);
+            const bool joins = kind == KindHLine ? JoinsHorizontal(p, q, i, j, index, memo)
+                                                 : JoinsVertical(p, q, i, j, index, memo);
             if (!joins) continue;
             p.box = RectUnion(p.box, q.box);
             q.kind = KindRemoved;
             index.Died(j);
             index.Grew(i);
+            memo.Forget();
             joined = true;
             walk.Regrow(JoinSearchBox(p));
         }

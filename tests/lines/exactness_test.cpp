@@ -4,6 +4,7 @@
 // memory fails cleanly, loses nothing and leaks nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -174,6 +175,174 @@ TEST(LineExactness, IndexedPieceJoiningEqualsAFullScan) {
                                     RunSegments(seed, content, false)))
                 << "seed " << seed << " content " << content;
         }
+}
+
+// The box index on its own, as a tree and as a grid: random boxes of text
+// sizes, long lines and a few that cover much of the page; boxes grow (also
+// far past every box the index was built over) and are taken out, and each
+// query must report every live box it touches, each once.
+struct IndexProbe {
+    std::vector<Rect> boxes;
+    std::vector<bool> removed;
+
+    std::vector<int32_t> Touching(const Rect& q, int32_t after = -1) const {
+        std::vector<int32_t> out;
+        for (int32_t i = after + 1; i < static_cast<int32_t>(boxes.size()); ++i)
+            if (!removed[i] && !(boxes[i].right < q.left || q.right < boxes[i].left ||
+                                 boxes[i].bottom < q.top || q.bottom < boxes[i].top))
+                out.push_back(i);
+        return out;
+    }
+    // What ForEach reports, without repeats, narrowed to the live boxes q
+    // touches (an index without storage may report more).
+    std::vector<int32_t> Reported(const zs::BoxIndex& index, const Rect& q, bool& repeated) const {
+        std::vector<int32_t> seen;
+        std::vector<bool> once(boxes.size(), false);
+        repeated = false;
+        index.ForEach(q, [&](int32_t i) {
+            if (once[i]) repeated = true;
+            once[i] = true;
+            seen.push_back(i);
+            return true;
+        });
+        std::vector<int32_t> out;
+        for (int32_t i : Touching(q))
+            if (once[i]) out.push_back(i);
+        return out;
+    }
+};
+
+Rect RandomBox(std::mt19937& rng) {
+    auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    const int32_t x = pick(0, 3000), y = pick(0, 3000);
+    switch (pick(0, 9)) {
+        case 0: return Rect{x, y, x + pick(800, 2500), y + pick(10, 40)};        // a long line
+        case 1: return Rect{x, y, x + pick(10, 40), y + pick(800, 2500)};        // a long column
+        case 2: return Rect{x / 4, y / 4, x / 4 + pick(1500, 3000), y / 4 + pick(1500, 3000)};  // a frame
+        case 3: return Rect{x, y, x, y};                                          // a single pixel
+        default: return Rect{x, y, x + pick(5, 200), y + pick(5, 40)};            // text
+    }
+}
+
+Rect RandomQuery(std::mt19937& rng) {
+    auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    switch (pick(0, 7)) {
+        case 0: return Rect{INT32_MIN / 2, pick(0, 3000), INT32_MAX / 2, pick(3000, 3100)};  // a band
+        case 1: return Rect{pick(-20000, -10000), pick(-20000, 0), pick(-9000, 500), pick(0, 500)};
+        case 2: return Rect{pick(4000, 9000), pick(0, 3000), pick(20000, 40000), pick(3000, 9000)};
+        default: {
+            const int32_t x = pick(-100, 3100), y = pick(-100, 3100);
+            return Rect{x, y, x + pick(0, 600), y + pick(0, 200)};
+        }
+    }
+}
+
+void CheckIndexAgainstScan(uint32_t seed, zs::IndexShape shape) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    IndexProbe probe;
+    const int32_t n = pick(1, 400);
+    for (int32_t i = 0; i < n; ++i) probe.boxes.push_back(RandomBox(rng));
+    probe.removed.assign(probe.boxes.size(), false);
+    zs::BoxIndex index;
+    ASSERT_TRUE(index.Build(probe.boxes.data(), n, shape));
+    ASSERT_TRUE(index.indexed());
+    for (int32_t step = 0; step < 600; ++step) {
+        const int32_t i = pick(0, n - 1);
+        const int32_t what = pick(0, 9);
+        if (what == 0) {
+            index.Remove(i);
+            probe.removed[i] = true;
+        } else if (what <= 3) {
+            // Grow towards another box, or far off the page now and then.
+            Rect to = probe.boxes[pick(0, n - 1)];
+            if (pick(0, 15) == 0) to = Rect{pick(-50000, 50000), pick(-50000, 50000), 0, 0};
+            if (pick(0, 15) == 0) to = Rect{0, 0, 60000, pick(-10, 10)};
+            to.right = std::max(to.right, to.left);
+            to.bottom = std::max(to.bottom, to.top);
+            probe.boxes[i] = zs::RectUnion(probe.boxes[i], to);
+            index.Grow(i, probe.boxes[i]);
+        } else {
+            const Rect q = pick(0, 1) == 0 ? RandomQuery(rng) : probe.boxes[i];
+            bool repeated = false;
+            ASSERT_EQ(probe.Reported(index, q, repeated), probe.Touching(q)) << "seed " << seed;
+            ASSERT_FALSE(repeated) << "seed " << seed;
+            const int32_t after = pick(-1, n - 1);
+            std::vector<int32_t> got(static_cast<size_t>(n));
+            got.resize(static_cast<size_t>(index.CollectAfter(q, after, got.data())));
+            ASSERT_TRUE(std::is_sorted(got.begin(), got.end())) << "seed " << seed;
+            const std::vector<int32_t> touching = probe.Touching(q);
+            std::vector<int32_t> live;
+            for (int32_t k : got)
+                if (std::binary_search(touching.begin(), touching.end(), k)) live.push_back(k);
+            ASSERT_EQ(live, probe.Touching(q, after)) << "seed " << seed;
+        }
+        const Rect all = index.Bounds();
+        for (int32_t k = 0; k < n; ++k)
+            if (!probe.removed[k]) {
+                ASSERT_EQ(zs::RectUnion(all, probe.boxes[k]), all) << "seed " << seed;
+            }
+    }
+}
+
+TEST(BoxIndexExactness, TreeAndGridReportEveryTouchingBoxOnceAsBoxesGrowAndDie) {
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        CheckIndexAgainstScan(seed, zs::IndexShape::Tree);
+        CheckIndexAgainstScan(seed, zs::IndexShape::Grid);
+    }
+}
+
+// A visit that grows the box it is given (as attaching blocks to lines
+// does) must still see each box that touched the query once.
+TEST(BoxIndexExactness, BoxesGrownDuringAWalkAreReportedOnce) {
+    for (uint32_t seed = 1; seed <= 40; ++seed)
+        for (zs::IndexShape shape : {zs::IndexShape::Tree, zs::IndexShape::Grid}) {
+            std::mt19937 rng(seed);
+            IndexProbe probe;
+            for (int32_t i = 0; i < 300; ++i) probe.boxes.push_back(RandomBox(rng));
+            probe.removed.assign(probe.boxes.size(), false);
+            zs::BoxIndex index;
+            ASSERT_TRUE(index.Build(probe.boxes.data(), 300, shape));
+            for (int32_t round = 0; round < 50; ++round) {
+                const Rect q = RandomQuery(rng);
+                const std::vector<int32_t> expected = probe.Touching(q);
+                std::vector<int32_t> got;
+                index.ForEach(q, [&](int32_t i) {
+                    got.push_back(i);
+                    // Reach up and left to the page corner and beyond.
+                    probe.boxes[i] = zs::RectUnion(probe.boxes[i], Rect{-500, -500, -400, -400});
+                    if (round % 3 == 0) probe.boxes[i].right += 4000;
+                    index.Grow(i, probe.boxes[i]);
+                    return true;
+                });
+                std::sort(got.begin(), got.end());
+                ASSERT_EQ(got, expected) << "seed " << seed << " round " << round;
+            }
+        }
+}
+
+// Without storage for its cells, or for a box that grows into new ones,
+// the grid falls back to reporting every box and stays exact.
+TEST(BoxIndexExactness, GridWithoutMemoryStaysExact) {
+    for (long allowed = 0; allowed < 12; ++allowed) {
+        std::mt19937 rng(static_cast<uint32_t>(allowed) + 3);
+        IndexProbe probe;
+        for (int32_t i = 0; i < 200; ++i) probe.boxes.push_back(RandomBox(rng));
+        probe.removed.assign(probe.boxes.size(), false);
+        zs::BoxIndex index;
+        zs::AllocHookArm(allowed);
+        index.Build(probe.boxes.data(), 200, zs::IndexShape::Grid);
+        for (int32_t step = 0; step < 300; ++step) {
+            const int32_t i = static_cast<int32_t>(rng() % 200);
+            probe.boxes[i] = zs::RectUnion(probe.boxes[i], probe.boxes[rng() % 200]);
+            index.Grow(i, probe.boxes[i]);
+            const Rect q = RandomQuery(rng);
+            bool repeated = false;
+            ASSERT_EQ(probe.Reported(index, q, repeated), probe.Touching(q)) << allowed;
+            ASSERT_FALSE(repeated) << allowed;
+        }
+        zs::AllocHookReset();
+    }
 }
 
 // Runs `call` with 0, 1, 2, ... allocations allowed until one run needs no
