@@ -370,6 +370,10 @@ public:
     int32_t sizeAlongScan = 0;  // typical character extent along the scan axis
     int32_t sizeAlongRun = 0;   // and along the run axis
     FinderConfig config{};
+    // Reads every band pixel by pixel and searches the run lists instead
+    // of reading bit rows; the results are the same, and the tests check
+    // the word-level reading against it.
+    bool plainReading = false;
 
     GrowArray<BandArea> bands{0, 0, 16, 16, nullptr};
     // The run graph of the band being processed.  Once a band is done,
@@ -415,6 +419,11 @@ public:
     int32_t ExtendBackward(int32_t candidate);
     double JoinCost(int32_t candidate, int32_t chain, double bound);
     void GapSupport(int32_t candidate, int32_t chain, int32_t* count, int32_t* widestRun);
+    // Whether the gap of gap scan lines between the candidate and the
+    // chain is explained by what covers it (from GapSupport's count and
+    // widest run); with the band's bit rows at hand, read from those.
+    bool GapBridged(int32_t candidate, int32_t chain, int32_t gap);
+
     int32_t Link(int32_t candidate, int32_t chain);
     int32_t MergeCandidates(int32_t target, const RuleCandidate& other);
     double ScoreCandidate(int32_t candidate);

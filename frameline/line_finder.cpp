@@ -69,7 +69,7 @@ int32_t LineFinder::ScanBand(int32_t bandLeft, int32_t bandTop, int32_t bandRigh
     samples_.count = 0;
     bandExtents_.count = 0;
     return BuildBandGraph(*image_, direction, bandLeft, bandTop, bandRight, bandBottom, &graph,
-                          false, &scan_);
+                          plainReading, &scan_);
 }
 
 int32_t LineFinder::Run(RasterImage* image, int32_t areaLeft, int32_t areaTop,
