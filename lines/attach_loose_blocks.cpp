@@ -60,8 +60,8 @@ bool AttachLooseBlocks() {
     // Each block is compared with the candidates it may overlap; a box that
     // grows widens the index, so later blocks see it as it is then.
     BoxIndex hIndex, vIndex;
-    hIndex.BuildFrom(st.hLines.count, [&](int32_t k) { return st.hLines[k].box; });
-    vIndex.BuildFrom(st.vLines.count, [&](int32_t k) { return st.vLines[k].box; });
+    hIndex.BuildFrom(st.hLines.count, [&](int32_t k) { return st.hLines[k].box; }, IndexShape::Grid);
+    vIndex.BuildFrom(st.vLines.count, [&](int32_t k) { return st.vLines[k].box; }, IndexShape::Grid);
     for (int32_t i = 0; i < st.blocks.count; ++i) {
         if (st.inHLine[i] != 0 || st.inVLine[i] != 0) continue;
         const Rect q = st.blocks[i];

@@ -59,7 +59,7 @@ bool MergePass(GrowArray<LineCandidate>& a, GrowArray<LineCandidate>& b, int32_t
     // with a and b the same array, a box grows only while its candidate
     // takes others, after which it is never compared again in the pass.
     BoxIndex index;
-    index.BuildFrom(b.count, [&](int32_t j) { return b[j].box; });
+    index.BuildFrom(b.count, [&](int32_t j) { return b[j].box; }, IndexShape::Grid);
     OrderedWalk walk(index);
     merged = false;
     for (int32_t i = 0; i < a.count; ++i) {
