@@ -107,6 +107,9 @@ bool JoinsHorizontal(const RegionRecord& p, const RegionRecord& q, int32_t i, in
     const int32_t hp = p.box.Height(), hq = q.box.Height();
     const int32_t c = small ? hp : std::min(hp, hq);
     const int32_t tol = std::max(6, c / 4);
+    // Every test below only rules the piece out; the plain gap test comes
+    // first, the union and region tests (index and map reads) last.
+    if (!HorizontalGapWithin(p.box, q.box, c)) return false;
     if (small) {
         if (!(q.box.top > p.box.top - 2 && q.box.bottom < p.box.bottom + 2)) return false;
         if (UnionBlocked(RectUnion(p.box, q.box), i, j, index)) return false;
@@ -117,7 +120,7 @@ bool JoinsHorizontal(const RegionRecord& p, const RegionRecord& q, int32_t i, in
             if (UnionBlocked(RectUnion(p.box, q.box), i, j, index)) return false;
         }
     }
-    if (RegionsDiffer(p.box, q.box) || !HorizontalGapWithin(p.box, q.box, c)) return false;
+    if (RegionsDiffer(p.box, q.box)) return false;
     if (HorizontalGapWithin(p.box, q.box, 2 * m)) return true;
     return memo.ShareNeighbour(i, j, 1, 3);
 }
@@ -130,6 +133,7 @@ bool JoinsVertical(const RegionRecord& p, const RegionRecord& q, int32_t i, int3
     const int32_t wp = p.box.Width(), wq = q.box.Width();
     const int32_t c = small ? wp : std::min(wp, wq);
     const int32_t tol = 3 * std::max(4, c / 8);
+    if (!VerticalGapWithin(p.box, q.box, c)) return false;
     if (small) {
         if (!(q.box.left > p.box.left - 2 && q.box.right < p.box.right + 2)) return false;
         if (UnionBlocked(RectUnion(p.box, q.box), i, j, index)) return false;
@@ -140,7 +144,7 @@ bool JoinsVertical(const RegionRecord& p, const RegionRecord& q, int32_t i, int3
             if (UnionBlocked(RectUnion(p.box, q.box), i, j, index)) return false;
         }
     }
-    if (RegionsDiffer(p.box, q.box) || !VerticalGapWithin(p.box, q.box, c)) return false;
+    if (RegionsDiffer(p.box, q.box)) return false;
     if (VerticalGapWithin(p.box, q.box, 2 * m)) return true;
     return memo.ShareNeighbour(i, j, 0, 2);
 }
