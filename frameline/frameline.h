@@ -419,10 +419,6 @@ public:
     int32_t ExtendBackward(int32_t candidate);
     double JoinCost(int32_t candidate, int32_t chain, double bound);
     void GapSupport(int32_t candidate, int32_t chain, int32_t* count, int32_t* widestRun);
-    // Whether the gap of gap scan lines between the candidate and the
-    // chain is explained by what covers it (from GapSupport's count and
-    // widest run); with the band's bit rows at hand, read from those.
-    bool GapBridged(int32_t candidate, int32_t chain, int32_t gap);
 
     int32_t Link(int32_t candidate, int32_t chain);
     int32_t MergeCandidates(int32_t target, const RuleCandidate& other);

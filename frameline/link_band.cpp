@@ -75,7 +75,12 @@ int32_t LinkBest(LineFinder& f, int32_t li, const BestThree& best, bool forward)
         // bridged whatever covers it: without support it is short enough,
         // with a run in it as good as covered, with two it is covered.
         if (gap < 4 && gap < bridge) return f.Link(li, best.chain[i]);
-        if (f.GapBridged(li, best.chain[i], gap)) return f.Link(li, best.chain[i]);
+        int32_t count = 0, widest = -1;
+        f.GapSupport(li, best.chain[i], &count, &widest);
+        if (gap - count <= 1 || (count <= 1 && gap < bridge) ||
+            (widest >= 0 && widest < 2.0 * t && gap - count < bridge) ||
+            (widest >= 2.0 * t && gap < 4))
+            return f.Link(li, best.chain[i]);
     }
     return -1;
 }
@@ -380,138 +385,6 @@ double LineFinder::FreeJoinCost(const LineFit& fit, int32_t lStart, int32_t lEnd
     }
     if (used == 0) return kNoCost;
     return sum / used + gap;
-}
-
-namespace {
-// Whether a gap of gap scan lines holding count runs near the line, the
-// widest of them widest pixels long (-1: none), is explained for a line
-// of thickness t: almost covered, or short and nearly empty, or covered by
-// ink of about the line's thickness, or short whatever covers it.
-bool Explained(int32_t gap, int32_t count, int32_t widest, double t, int32_t bridge) {
-    return gap - count <= 1 || (count <= 1 && gap < bridge) ||
-           (widest >= 0 && widest < 2.0 * t && gap - count < bridge) ||
-           (widest >= 2.0 * t && gap < 4);
-}
-
-// 64 pixels of an MSB-first bit string of the given words from position a
-// (a >= -1) on, position a in the high bit; positions off the string read
-// as blank.
-inline uint64_t BitsFrom(const uint64_t* w, int32_t words, int32_t a) {
-    if (a < 0) return w[0] >> 1;
-    const int32_t k = a >> 6, sh = a & 63;
-    if (k >= words) return 0;
-    uint64_t x = w[k] << sh;
-    if (sh != 0 && k + 1 < words) x |= w[k + 1] >> (64 - sh);
-    return x;
-}
-}  // namespace
-
-bool LineFinder::GapBridged(int32_t li, int32_t c, int32_t gap) {
-    const RuleCandidate& l = candidates[li];
-    const RunChain& ch = chains[c];
-    const double t = l.thickness;
-    const int32_t bridge = config.maxBridgeGap;
-    const LineFit fit = FitOf(l);
-    // A line whose fit is not finite may lie nowhere (its positions NaN,
-    // every run of a scan line counting): it is read from the lists.
-    const bool finite = std::isfinite(fit.p) && std::isfinite(fit.q) && std::isfinite(fit.d) &&
-                        std::isfinite(fit.flat);
-    if (scan_.lines == nullptr || !finite) {
-        int32_t count = 0, widest = -1;
-        GapSupport(li, c, &count, &widest);
-        return Explained(gap, count, widest, t, bridge);
-    }
-    int32_t from, to;  // gap scan lines, inclusive
-    if (ch.vFirst > l.vEnd) {
-        from = l.vEnd + 1;
-        to = ch.vFirst - 1;
-    } else if (ch.vLast < l.vStart) {
-        from = ch.vLast + 1;
-        to = l.vStart - 1;
-    } else {
-        return Explained(gap, 0, -1, t, bridge);
-    }
-    const zs::frameline::ScanBand& band = graph;
-    const RunNode* nodes = band.nodes.items;
-    const int32_t tol = std::min(TruncToInt(l.thickness), 4);
-    from = std::max(from, band.firstScan);
-    to = std::min(to, band.firstScan + band.scanCount - 1);
-    // GapSupport's count and widest run, from the band's bit rows where
-    // they tell enough: a scan line without ink near the line adds
-    // nothing, and once the widest run is too wide to decide, a scan
-    // line's runs near the line are counted from their first pixels.
-    // Only the runs that may still decide are looked up in the lists.
-    // The count and the widest run only grow from one scan line to the
-    // next, and a scan line adds at most tol + 1 runs (one in every other
-    // pixel of the 2 * tol + 1 looked at), so the walk stops as soon as
-    // the verdict can no longer change.
-    const uint64_t* bits = scan_.lines;
-    const int32_t words = scan_.lineWords;
-    const int32_t runFirst = band.RunFirst(), runLast = band.RunLast();
-    const int32_t nbits = runLast - runFirst + 1;
-    const int64_t perLine = static_cast<int64_t>(tol) + 1;
-    int32_t count = 0, widest = -1;
-    bool wide = false;  // widest >= 0 and >= 2t: the widest no longer decides
-    for (int32_t s = from; s <= to; ++s) {
-        if (gap - count <= 1 || (wide && gap < 4)) return true;
-        const int64_t most = count + perLine * (to - s + 1);
-        if (!(most >= gap - 1) && !(count <= 1 && gap < bridge) &&
-            !(!wide && most > gap - bridge) && !(gap < 4))
-            return false;
-        const int32_t k = s - band.firstScan;
-        const double p = fit.At(s);
-        const double below = p - tol, above = p + tol;
-        // A run counts when it ends at or after below and starts at or
-        // before above: its last pixel is at or after lo and its first at
-        // or before hi (offsets along the band).
-        int32_t lo = 0, hi = nbits - 1;
-        if (below > runLast) {
-            lo = nbits;
-        } else if (below > runFirst) {
-            const int32_t u = static_cast<int32_t>(below);
-            lo = (u < below ? u + 1 : u) - runFirst;
-        }
-        if (above < runFirst)
-            hi = -1;
-        else if (above < runLast)
-            hi = static_cast<int32_t>(above) - runFirst;
-        if (lo > hi && (lo > nbits - 1 || hi < 0)) continue;  // off the band
-        if (lo <= hi) {
-            // Position lo - 1 in the high bit: the run holding lo, and the
-            // runs starting after lo up to hi.
-            const uint64_t x = BitsFrom(bits + static_cast<int64_t>(k) * words, words, lo - 1);
-            const int32_t n = hi - lo;
-            const uint64_t window = x & (~0ULL >> 1) & ~(~0ULL >> (n + 2));
-            if (window == 0) continue;
-            if (wide) {
-                count += static_cast<int32_t>((x >> 62) & 1u);
-                for (uint64_t starts = x & ~(x >> 1) & (window & ~(1ULL << 62)); starts != 0;
-                     starts &= starts - 1)
-                    ++count;
-                continue;
-            }
-        }
-        // A stretch between two pixels, or runs that may decide: from the
-        // scan line's sorted list, as GapSupport reads it.
-        const int32_t head = band.heads[k];
-        if (head < 0) continue;
-        const int32_t end = head + band.lineRuns[k];
-        int32_t first = head, past = end;
-        while (first < past) {
-            const int32_t mid = first + ((past - first) >> 1);
-            if (nodes[mid].coreEnd < below)
-                first = mid + 1;
-            else
-                past = mid;
-        }
-        for (int32_t r = first; r < end; ++r) {
-            if (nodes[r].coreStart > above) break;
-            ++count;
-            widest = std::max(widest, nodes[r].coreEnd - nodes[r].coreStart + 1);
-        }
-        wide = widest >= 0 && widest >= 2.0 * t;
-    }
-    return Explained(gap, count, widest, t, bridge);
 }
 
 void LineFinder::GapSupport(int32_t li, int32_t c, int32_t* count, int32_t* widestRun) {
