@@ -93,6 +93,11 @@ int32_t WordRuns(const uint64_t* w, int32_t nbits, int32_t base, BandRun* out) {
     uint64_t carry = 0;  // the pixel left of the word
     for (int32_t k = 0; k < words; ++k) {
         const uint64_t x = w[k];
+        // A blank word holds no start and no end; most words of a page are.
+        if (x == 0) {
+            carry = 0;
+            continue;
+        }
         const uint64_t nextHigh = k + 1 < words ? w[k + 1] >> 63 : 0;
         uint64_t s = x & ~((x >> 1) | (carry << 63));
         uint64_t e = x & ~((x << 1) | nextHigh);
@@ -133,10 +138,15 @@ inline uint64_t LoadHighFirst(const uint8_t* p) {
     return v;
 }
 
-// Eight bytes of a row from byte b on, those past the row's last byte
-// (lastByte) read as blank.
-inline uint64_t LoadRowBytes(const uint8_t* row, int32_t b, int32_t lastByte) {
+// Eight bytes of a row of rowBytes bytes from byte b on, those past the
+// row's last byte (lastByte) read as blank.
+inline uint64_t LoadRowBytes(const uint8_t* row, int32_t b, int32_t lastByte, int32_t rowBytes) {
     if (b + 7 <= lastByte) return LoadHighFirst(row + b);
+    if (b + 7 < rowBytes) {
+        // Still inside the row's storage: the bytes past lastByte are cut.
+        if (b > lastByte) return 0;
+        return LoadHighFirst(row + b) & (~0ULL << (8 * (7 - (lastByte - b))));
+    }
     uint64_t v = 0;
     for (int32_t i = 0; i < 8; ++i) v = (v << 8) | (b + i <= lastByte ? row[b + i] : 0u);
     return v;
@@ -165,57 +175,63 @@ inline void TransposeBytes(uint64_t* r) {
 }
 
 // The columns of the band as MSB-first words, column c (counted from the
-// band's first byte column) at out[c * wpc].  Eight rows by 64 columns are
-// read at a time: eight words, their bytes transposed so that each word
-// holds one byte column of the eight rows, each of those an 8 x 8 bit
-// block to transpose.  Pixels of the first and last byte column that lie
+// band's first byte column) at out[c * wpc].  The band is read in tiles
+// of 64 rows by 64 columns, eight rows at a time: eight words, their bytes
+// transposed so that each word holds one byte column of the eight rows,
+// each of those an 8 x 8 bit block to transpose.  The 64 column words of
+// a tile are gathered before they are stored, so every word of out is
+// written once.  Pixels of the first and last byte column that lie
 // outside the band belong to columns never read.
 void TransposeBand(const RasterImage& image, int32_t left, int32_t top, int32_t right,
                    int32_t bottom, int32_t wpc, const uint8_t* blankRow, uint64_t* out) {
     const int32_t rowsInBand = bottom - top + 1;
     const int32_t bx0 = left >> 3, bx1 = right >> 3;
-    for (int32_t r0 = 0; r0 < rowsInBand; r0 += 8) {
-        const uint8_t* rowPtr[8];
-        for (int32_t i = 0; i < 8; ++i)
-            rowPtr[i] = r0 + i < rowsInBand ? image.rows[top + r0 + i] : blankRow;
-        const int32_t k = r0 >> 6;
-        const int32_t shift = 56 - 8 * ((r0 >> 3) & 7);
+    const int32_t columns = (bx1 - bx0 + 1) * 8;
+    for (int32_t k = 0; k < wpc; ++k) {
+        const int32_t r64 = k * 64;
+        const int32_t groups = std::min(8, (rowsInBand - r64 + 7) / 8);
+        const uint8_t* rowPtr[64];
+        for (int32_t i = 0; i < 8 * groups; ++i)
+            rowPtr[i] = r64 + i < rowsInBand ? image.rows[top + r64 + i] : blankRow;
         for (int32_t bx = bx0; bx <= bx1; bx += 8) {
-            uint64_t r[8];
-            uint64_t any = 0;
-            for (int32_t i = 0; i < 8; ++i) {
-                r[i] = LoadRowBytes(rowPtr[i], bx, bx1);
-                any |= r[i];
-            }
-            if (any == 0) continue;
-            TransposeBytes(r);
-            for (int32_t jb = 0; jb < 8 && bx + jb <= bx1; ++jb) {
-                if (r[jb] == 0) continue;
-                const uint64_t block = Transpose8(r[jb]);
-                uint64_t* col = out + static_cast<int64_t>(bx + jb - bx0) * 8 * wpc + k;
-                for (int32_t j = 0; j < 8; ++j) {
-                    const uint64_t b = (block >> (56 - 8 * j)) & 0xFFu;
-                    col[static_cast<int64_t>(j) * wpc] |= b << shift;
+            uint64_t acc[64] = {};
+            for (int32_t g = 0; g < groups; ++g) {
+                uint64_t r[8];
+                uint64_t any = 0;
+                for (int32_t i = 0; i < 8; ++i) {
+                    r[i] = LoadRowBytes(rowPtr[8 * g + i], bx, bx1, image.stride);
+                    any |= r[i];
+                }
+                if (any == 0) continue;
+                TransposeBytes(r);
+                const int32_t shift = 56 - 8 * g;
+                for (int32_t jb = 0; jb < 8; ++jb) {
+                    if (r[jb] == 0) continue;
+                    const uint64_t block = Transpose8(r[jb]);
+                    for (int32_t j = 0; j < 8; ++j)
+                        acc[8 * jb + j] |= ((block >> (56 - 8 * j)) & 0xFFu) << shift;
                 }
             }
+            const int32_t c0 = (bx - bx0) * 8;
+            const int32_t n = std::min(64, columns - c0);
+            uint64_t* col = out + static_cast<int64_t>(c0) * wpc + k;
+            for (int32_t c = 0; c < n; ++c) col[static_cast<int64_t>(c) * wpc] = acc[c];
         }
     }
 }
 
 // Row y between left and right as MSB-first words with clear bits past
-// the end.  bytes holds at least wpc * 8 + 9 bytes.
+// the end; the row's bytes past the one holding right read as blank.
 void RowWords(const RasterImage& image, int32_t y, int32_t left, int32_t right, int32_t wpc,
-              uint8_t* bytes, uint64_t* w) {
+              uint64_t* w) {
     const int32_t nbits = right - left + 1;
     const int32_t b0 = left >> 3, b1 = right >> 3;
-    const int32_t nbytes = b1 - b0 + 1;
-    std::memcpy(bytes, image.rows[y] + b0, static_cast<std::size_t>(nbytes));
-    std::memset(bytes + nbytes, 0, static_cast<std::size_t>(wpc) * 8 + 9 - nbytes);
+    const uint8_t* row = image.rows[y];
     const int32_t sh = left & 7;
     for (int32_t k = 0; k < wpc; ++k) {
-        const uint8_t* p = bytes + 8 * k;
-        uint64_t v = LoadHighFirst(p);
-        if (sh != 0) v = (v << sh) | (p[8] >> (8 - sh));
+        const int32_t b = b0 + 8 * k;
+        uint64_t v = LoadRowBytes(row, b, b1, image.stride);
+        if (sh != 0) v = (v << sh) | (b + 8 <= b1 ? row[b + 8] >> (8 - sh) : 0u);
         w[k] = v;
     }
     const int32_t tail = nbits & 63;
@@ -277,18 +293,16 @@ void LinkNeighbours(ScanBand* band, int32_t ka, int32_t kb) {
     while (i < aEnd && j < bEnd) {
         RunNode& a = nodes[i];
         RunNode& b = nodes[j];
-        if (a.coreStart <= b.coreEnd && b.coreStart <= a.coreEnd) {
-            if (a.nextCount++ == 0) a.nextFirst = j;
-            if (b.prevCount++ == 0) b.prevFirst = i;
+        const int32_t ae = a.coreEnd, be = b.coreEnd;
+        if (a.coreStart <= be && b.coreStart <= ae) {
+            a.nextFirst = a.nextCount == 0 ? j : a.nextFirst;
+            b.prevFirst = b.prevCount == 0 ? i : b.prevFirst;
+            ++a.nextCount;
+            ++b.prevCount;
         }
-        if (a.coreEnd < b.coreEnd) {
-            ++i;
-        } else if (b.coreEnd < a.coreEnd) {
-            ++j;
-        } else {
-            ++i;
-            ++j;
-        }
+        // Both move on where the two end together.
+        i += ae <= be ? 1 : 0;
+        j += be <= ae ? 1 : 0;
     }
 }
 
@@ -352,14 +366,12 @@ uint64_t* BandBits(const RasterImage& image, const ScanBand& band, int32_t wpc,
         // Rows below the band read as blank.
         if (scratch->bytes.SetSize(image.stride) < 0) return nullptr;
         std::memset(scratch->bytes.items, 0, static_cast<std::size_t>(image.stride));
-        std::memset(words, 0, static_cast<std::size_t>(total) * sizeof(uint64_t));
         TransposeBand(image, band.left, band.top, band.right, band.bottom, wpc,
                       scratch->bytes.items, words);
         return words + static_cast<int64_t>(band.left & 7) * wpc;
     }
-    if (scratch->bytes.SetSize(wpc * 8 + 9) < 0) return nullptr;
     for (int32_t k = 0; k < band.scanCount; ++k)
-        RowWords(image, band.top + k, band.left, band.right, wpc, scratch->bytes.items,
+        RowWords(image, band.top + k, band.left, band.right, wpc,
                  words + static_cast<int64_t>(k) * wpc);
     return words;
 }
