@@ -107,8 +107,9 @@ bool JoinsHorizontal(const RegionRecord& p, const RegionRecord& q, int32_t i, in
     const int32_t hp = p.box.Height(), hq = q.box.Height();
     const int32_t c = small ? hp : std::min(hp, hq);
     const int32_t tol = std::max(6, c / 4);
-    // Every test below only rules the piece out; the plain gap test comes
-    // first, the union and region tests (index and map reads) last.
+    // Apart from the closeness test at the end every test only rules the
+    // piece out, so their order is free: the plain gap test comes first,
+    // the region test (a read of the page-sized region map) last.
     if (!HorizontalGapWithin(p.box, q.box, c)) return false;
     if (small) {
         if (!(q.box.top > p.box.top - 2 && q.box.bottom < p.box.bottom + 2)) return false;
@@ -120,9 +121,8 @@ bool JoinsHorizontal(const RegionRecord& p, const RegionRecord& q, int32_t i, in
             if (UnionBlocked(RectUnion(p.box, q.box), i, j, index)) return false;
         }
     }
-    if (RegionsDiffer(p.box, q.box)) return false;
-    if (HorizontalGapWithin(p.box, q.box, 2 * m)) return true;
-    return memo.ShareNeighbour(i, j, 1, 3);
+    const bool near = HorizontalGapWithin(p.box, q.box, 2 * m) || memo.ShareNeighbour(i, j, 1, 3);
+    return near && !RegionsDiffer(p.box, q.box);
 }
 
 // The same for vertical line p, with the axes exchanged.
@@ -144,9 +144,8 @@ bool JoinsVertical(const RegionRecord& p, const RegionRecord& q, int32_t i, int3
             if (UnionBlocked(RectUnion(p.box, q.box), i, j, index)) return false;
         }
     }
-    if (RegionsDiffer(p.box, q.box)) return false;
-    if (VerticalGapWithin(p.box, q.box, 2 * m)) return true;
-    return memo.ShareNeighbour(i, j, 0, 2);
+    const bool near = VerticalGapWithin(p.box, q.box, 2 * m) || memo.ShareNeighbour(i, j, 0, 2);
+    return near && !RegionsDiffer(p.box, q.box);
 }
 
 }  // namespace
