@@ -263,8 +263,15 @@ bool LineFinder::TextAlongLine(int32_t ci) const {
     auto lineAt = [&](int32_t v) { return std::min(TruncToInt(fit.At(v)), last); };
     int32_t empty = 0, crowded = 0;
     if (!horizontal) {
+        // The windows stay while the line keeps its column.
+        int32_t c = l.vStart <= l.vEnd ? lineAt(l.vStart) : 0;
+        AcrossWindows x = WindowsAt(c, t, w, last);
         for (int32_t v = l.vStart; v <= l.vEnd; ++v) {
-            const AcrossWindows x = WindowsAt(lineAt(v), t, w, last);
+            const int32_t at = lineAt(v);
+            if (at != c) {
+                c = at;
+                x = WindowsAt(c, t, w, last);
+            }
             const bool beside =
                 AnyInk(im, false, v, x.lo[0], x.hi[0]) || AnyInk(im, false, v, x.lo[1], x.hi[1]);
             const bool on = AnyInk(im, false, v, x.lo[2], x.hi[2]);
