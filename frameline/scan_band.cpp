@@ -10,7 +10,7 @@
 //
 // Reading: a scan line is cut into runs word by word.  Rows are read as
 // they lie in memory; columns are first gathered into a transposed copy of
-// the band, built from 8 x 8 bit blocks, so that a column's pixels lie in
+// the band, built from 64 x 64 bit tiles, so that a column's pixels lie in
 // consecutive words as well.  The plain reading walks every pixel and is
 // kept to check that both find the same runs.
 #include <algorithm>
@@ -115,17 +115,30 @@ int32_t WordRuns(const uint64_t* w, int32_t nbits, int32_t base, BandRun* out) {
     return starts;
 }
 
-// Transposes one 8 x 8 bit block: byte i (from the top) is row i with its
-// leftmost pixel in the high bit; afterwards byte j is column j with its
-// top pixel in the high bit.
-inline uint64_t Transpose8(uint64_t x) {
-    uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAULL;
-    x = x ^ t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCULL;
-    x = x ^ t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ULL;
-    x = x ^ t ^ (t << 28);
-    return x;
+// One step of the transposition below: in every block of 2J words, the
+// low J bits of each upper word change places with the high J bits of the
+// word J further down.
+template <int32_t J, uint64_t M>
+inline void SwapHalves(uint64_t* a) {
+    for (int32_t k = 0; k < 64; k += 2 * J)
+        for (int32_t i = k; i < k + J; ++i) {
+            const uint64_t t = (a[i] ^ (a[i + J] >> J)) & M;
+            a[i] ^= t;
+            a[i + J] ^= t << J;
+        }
+}
+
+// Transposes a 64 x 64 bit matrix in place: word i (from the top) is row i
+// with its leftmost pixel in the high bit; afterwards word j is column j
+// with its top pixel in the high bit.  Blocks of half the size swap their
+// off-diagonal halves, six times over.
+inline void Transpose64(uint64_t* a) {
+    SwapHalves<32, 0x00000000FFFFFFFFULL>(a);
+    SwapHalves<16, 0x0000FFFF0000FFFFULL>(a);
+    SwapHalves<8, 0x00FF00FF00FF00FFULL>(a);
+    SwapHalves<4, 0x0F0F0F0F0F0F0F0FULL>(a);
+    SwapHalves<2, 0x3333333333333333ULL>(a);
+    SwapHalves<1, 0x5555555555555555ULL>(a);
 }
 
 // Eight bytes as one word, the first byte (the leftmost pixels) high.
@@ -152,36 +165,12 @@ inline uint64_t LoadRowBytes(const uint8_t* row, int32_t b, int32_t lastByte, in
     return v;
 }
 
-// Transposes the 8 x 8 byte matrix held in r[0..7] (byte j of r[i], the
-// high byte first, is element (i, j)): afterwards r[j] holds byte j of
-// every former word, that of r[0] high.
-inline void TransposeBytes(uint64_t* r) {
-    for (int32_t i = 0; i < 8; i += 2) {
-        const uint64_t t = ((r[i] << 8) ^ r[i + 1]) & 0xFF00FF00FF00FF00ULL;
-        r[i + 1] ^= t;
-        r[i] ^= t >> 8;
-    }
-    for (int32_t i = 0; i < 8; i += 4)
-        for (int32_t k = i; k < i + 2; ++k) {
-            const uint64_t t = ((r[k] << 16) ^ r[k + 2]) & 0xFFFF0000FFFF0000ULL;
-            r[k + 2] ^= t;
-            r[k] ^= t >> 16;
-        }
-    for (int32_t k = 0; k < 4; ++k) {
-        const uint64_t t = ((r[k] << 32) ^ r[k + 4]) & 0xFFFFFFFF00000000ULL;
-        r[k + 4] ^= t;
-        r[k] ^= t >> 32;
-    }
-}
-
 // The columns of the band as MSB-first words, column c (counted from the
 // band's first byte column) at out[c * wpc].  The band is read in tiles
-// of 64 rows by 64 columns, eight rows at a time: eight words, their bytes
-// transposed so that each word holds one byte column of the eight rows,
-// each of those an 8 x 8 bit block to transpose.  The 64 column words of
-// a tile are gathered before they are stored, so every word of out is
-// written once.  Pixels of the first and last byte column that lie
-// outside the band belong to columns never read.
+// of 64 rows by 64 columns, each transposed at once, so every word of out
+// is written once.  Rows past the band read as blank; pixels of the first
+// and last byte column that lie outside the band belong to columns never
+// read.
 void TransposeBand(const RasterImage& image, int32_t left, int32_t top, int32_t right,
                    int32_t bottom, int32_t wpc, const uint8_t* blankRow, uint64_t* out) {
     const int32_t rowsInBand = bottom - top + 1;
@@ -189,33 +178,21 @@ void TransposeBand(const RasterImage& image, int32_t left, int32_t top, int32_t 
     const int32_t columns = (bx1 - bx0 + 1) * 8;
     for (int32_t k = 0; k < wpc; ++k) {
         const int32_t r64 = k * 64;
-        const int32_t groups = std::min(8, (rowsInBand - r64 + 7) / 8);
         const uint8_t* rowPtr[64];
-        for (int32_t i = 0; i < 8 * groups; ++i)
+        for (int32_t i = 0; i < 64; ++i)
             rowPtr[i] = r64 + i < rowsInBand ? image.rows[top + r64 + i] : blankRow;
         for (int32_t bx = bx0; bx <= bx1; bx += 8) {
-            uint64_t acc[64] = {};
-            for (int32_t g = 0; g < groups; ++g) {
-                uint64_t r[8];
-                uint64_t any = 0;
-                for (int32_t i = 0; i < 8; ++i) {
-                    r[i] = LoadRowBytes(rowPtr[8 * g + i], bx, bx1, image.stride);
-                    any |= r[i];
-                }
-                if (any == 0) continue;
-                TransposeBytes(r);
-                const int32_t shift = 56 - 8 * g;
-                for (int32_t jb = 0; jb < 8; ++jb) {
-                    if (r[jb] == 0) continue;
-                    const uint64_t block = Transpose8(r[jb]);
-                    for (int32_t j = 0; j < 8; ++j)
-                        acc[8 * jb + j] |= ((block >> (56 - 8 * j)) & 0xFFu) << shift;
-                }
+            uint64_t tile[64];
+            uint64_t any = 0;
+            for (int32_t i = 0; i < 64; ++i) {
+                tile[i] = LoadRowBytes(rowPtr[i], bx, bx1, image.stride);
+                any |= tile[i];
             }
+            if (any != 0) Transpose64(tile);
             const int32_t c0 = (bx - bx0) * 8;
             const int32_t n = std::min(64, columns - c0);
             uint64_t* col = out + static_cast<int64_t>(c0) * wpc + k;
-            for (int32_t c = 0; c < n; ++c) col[static_cast<int64_t>(c) * wpc] = acc[c];
+            for (int32_t c = 0; c < n; ++c) col[static_cast<int64_t>(c) * wpc] = tile[c];
         }
     }
 }
