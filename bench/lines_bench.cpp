@@ -6,7 +6,8 @@
 // apart from the block steps, and the piece joining runs over a line array
 // of thousands of entries: a page whose lines came out in pieces, and one
 // where no line formed at all (every character its own entry), with the
-// passes for pages of rows of marks as well.
+// passes for pages of rows of marks as well, and on sheets from A6 to A2 to
+// show that its cost grows with the number of entries alone.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -141,5 +142,28 @@ void BM_MergeLineSegment(benchmark::State& state) {
 // with the passes for pages of mark rows.
 BENCHMARK(BM_MergeLineSegment)->Args({8, 0})->Args({1, 0})->Args({8, 1})->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
+
+// The piece joining on sheets from A6 (0) to A2 (4): each size has the
+// square root of two more rows, each that much longer, so the entries grow
+// with the area.  Items are entries: the rate should not fall as the sheet
+// grows.
+void BM_MergeLineSegmentBySheet(benchmark::State& state) {
+    static constexpr int32_t kSheetRows[] = {30, 42, 60, 85, 120};
+    static constexpr int32_t kSheetGlyphs[] = {34, 48, 68, 96, 136};
+    const auto sheet = static_cast<std::size_t>(state.range(0));
+    int32_t entries = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        LoadEntries(kSheetRows[sheet], kSheetGlyphs[sheet], 8);
+        entries = zs::Layout().lineArray.count;
+        state.ResumeTiming();
+        zs::MergeLineSegment();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * entries);
+    state.counters["entries_in"] = entries;
+    state.counters["entries_out"] = zs::Layout().lineArray.count;
+    zs::ReleaseCallStorage();
+}
+BENCHMARK(BM_MergeLineSegmentBySheet)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -357,7 +357,32 @@ int32_t BoxIndex::CollectAfter(const Rect& q, int32_t after, int32_t* out) const
     return n;
 }
 
+int32_t BoxIndex::CollectNew(const Rect& grown, const Rect& old, int32_t after, int32_t* out) const {
+    // Every point of `grown` outside `old` lies left or right of it, or
+    // above or below it within its columns.
+    Rect strips[4];
+    int32_t count = 0;
+    if (grown.left < old.left) strips[count++] = Rect{grown.left, grown.top, old.left - 1, grown.bottom};
+    if (grown.right > old.right) strips[count++] = Rect{old.right + 1, grown.top, grown.right, grown.bottom};
+    if (grown.top < old.top) strips[count++] = Rect{old.left, grown.top, old.right, old.top - 1};
+    if (grown.bottom > old.bottom) strips[count++] = Rect{old.left, old.bottom + 1, old.right, grown.bottom};
+    int32_t n = 0;
+    for (int32_t s = 0; s < count; ++s) {
+        ForEach(strips[s], [&](int32_t i) {
+            const Rect& b = boxes_[i];
+            if (i <= after || Touches(b, old)) return true;
+            for (int32_t e = 0; e < s; ++e)
+                if (Touches(b, strips[e])) return true;  // found in an earlier strip
+            out[n++] = i;
+            return true;
+        });
+    }
+    std::sort(out, out + n);
+    return n;
+}
+
 void OrderedWalk::Start(const Rect& q, int32_t after) {
+    box_ = q;
     last_ = after;
     pos_ = 0;
     hitCount_ = 0;
@@ -377,6 +402,38 @@ void OrderedWalk::Start(const Rect& q, int32_t after) {
     }
     scanAll_ = false;
     hitCount_ = index_.CollectAfter(q, after, hits_);
+}
+
+void OrderedWalk::Regrow(const Rect& q) {
+    const bool encloses = q.left <= box_.left && q.top <= box_.top && box_.right <= q.right &&
+                          box_.bottom <= q.bottom;
+    if (scanAll_ || !index_.indexed() || !encloses) {
+        Start(q, last_);
+        return;
+    }
+    if (!freshTried_) {
+        freshTried_ = true;
+        fresh_ = ZsAllocArray<int32_t>(static_cast<std::size_t>(std::max(index_.size(), 1)));
+    }
+    if (fresh_ == nullptr) {
+        Start(q, last_);
+        return;
+    }
+    // The entries still to come touch the old box, the new ones only the
+    // grown part: two ascending lists without common entries.
+    const int32_t kept = hitCount_ - pos_;
+    std::copy(hits_ + pos_, hits_ + hitCount_, hits_);
+    const int32_t added = index_.CollectNew(q, box_, last_, fresh_);
+    int32_t a = kept - 1, b = added - 1;
+    for (int32_t w = kept + added - 1; b >= 0; --w) {
+        if (a >= 0 && hits_[a] > fresh_[b])
+            hits_[w] = hits_[a--];
+        else
+            hits_[w] = fresh_[b--];
+    }
+    pos_ = 0;
+    hitCount_ = kept + added;
+    box_ = q;
 }
 
 int32_t OrderedWalk::Next() {

@@ -67,6 +67,10 @@ public:
     // Writes the indices greater than `after` that ForEach would report
     // into out (room for size() entries), ascending; returns their number.
     int32_t CollectAfter(const Rect& q, int32_t after, int32_t* out) const;
+    // With an index only: writes the indices greater than `after` of the
+    // boxes that touch `grown` but not `old` (which it encloses) into out
+    // (room for size() entries), ascending; returns their number.
+    int32_t CollectNew(const Rect& grown, const Rect& old, int32_t after, int32_t* out) const;
 
 private:
     // The cells a box covers, corners included.
@@ -208,7 +212,10 @@ bool BoxIndex::ForEach(const Rect& q, Visit visit) const {
 class OrderedWalk {
 public:
     explicit OrderedWalk(const BoxIndex& index) : index_(index) {}
-    ~OrderedWalk() { ZsFree(hits_); }
+    ~OrderedWalk() {
+        ZsFree(hits_);
+        ZsFree(fresh_);
+    }
     OrderedWalk(const OrderedWalk&) = delete;
     OrderedWalk& operator=(const OrderedWalk&) = delete;
 
@@ -217,12 +224,19 @@ public:
     // The next entry, or -1 at the end.
     int32_t Next();
     // The box has become q: look again beyond the last entry handed out.
-    void Regrow(const Rect& q) { Start(q, last_); }
+    // When q encloses the box of the last look, only the area it has
+    // grown by is searched and its entries are merged into those still to
+    // come, so that a line growing piece by piece along its row costs what
+    // it grows, not its length, per piece.
+    void Regrow(const Rect& q);
 
 private:
     const BoxIndex& index_;
     int32_t* hits_ = nullptr;
     bool hitsTried_ = false;
+    int32_t* fresh_ = nullptr;  // entries found by a regrowth, before the merge
+    bool freshTried_ = false;
+    Rect box_{};  // the box the entries still to come were found for
     int32_t hitCount_ = 0;
     int32_t pos_ = 0;
     int32_t last_ = -1;

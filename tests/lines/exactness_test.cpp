@@ -321,6 +321,56 @@ TEST(BoxIndexExactness, BoxesGrownDuringAWalkAreReportedOnce) {
         }
 }
 
+// A walk whose box grows at some of the entries it meets must meet exactly
+// the entries a scan in index order meets with the box as it is then, with
+// the box grown in one go (a join) or a little at a time.
+TEST(BoxIndexExactness, GrowingWalkMeetsWhatAScanInIndexOrderMeets) {
+    for (uint32_t seed = 1; seed <= 60; ++seed)
+        for (zs::IndexShape shape : {zs::IndexShape::Tree, zs::IndexShape::Grid}) {
+            std::mt19937 rng(seed);
+            auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+            std::vector<Rect> boxes;
+            const int32_t n = pick(2, 300);
+            for (int32_t i = 0; i < n; ++i) boxes.push_back(RandomBox(rng));
+            zs::BoxIndex index;
+            ASSERT_TRUE(index.Build(boxes.data(), n, shape));
+            std::vector<bool> removed(static_cast<size_t>(n), false);
+            zs::OrderedWalk walk(index);
+            for (int32_t round = 0; round < 20; ++round) {
+                const int32_t after = pick(-1, n - 1);
+                const uint32_t growSeed = static_cast<uint32_t>(pick(0, 1 << 20));
+                // How the box grows at the k-th entry met; the same for both.
+                auto grow = [&](Rect& q, int32_t met, int32_t j) {
+                    std::mt19937 g(growSeed + static_cast<uint32_t>(met));
+                    const uint32_t what = g() % 4;
+                    if (what == 0) q = zs::RectUnion(q, boxes[j]);
+                    if (what == 1) q.right += static_cast<int32_t>(g() % 300);
+                    if (what == 2) q = zs::RectUnion(q, Rect{q.left - 40, q.top - 5, q.left, q.top});
+                    return what < 3;
+                };
+                const Rect start = RandomQuery(rng);
+                std::vector<int32_t> plain;
+                Rect q = start;
+                for (int32_t j = after + 1; j < n; ++j) {
+                    if (removed[j] || !zs::RectsOverlap(boxes[j], q)) continue;
+                    plain.push_back(j);
+                    grow(q, static_cast<int32_t>(plain.size()), j);
+                }
+                std::vector<int32_t> walked;
+                q = start;
+                walk.Start(q, after);
+                for (int32_t j = walk.Next(); j >= 0; j = walk.Next()) {
+                    walked.push_back(j);
+                    if (grow(q, static_cast<int32_t>(walked.size()), j)) walk.Regrow(q);
+                }
+                ASSERT_EQ(walked, plain) << "seed " << seed << " round " << round;
+                const int32_t dead = pick(0, n - 1);
+                removed[dead] = true;
+                index.Remove(dead);
+            }
+        }
+}
+
 // Without storage for its cells, or for a box that grows into new ones,
 // the grid falls back to reporting every box and stays exact.
 TEST(BoxIndexExactness, GridWithoutMemoryStaysExact) {
