@@ -102,15 +102,13 @@ int32_t WordRuns(const uint64_t* w, int32_t nbits, int32_t base, BandRun* out) {
         uint64_t s = x & ~((x >> 1) | (carry << 63));
         uint64_t e = x & ~((x << 1) | nextHigh);
         carry = x & 1u;
-        if ((s | e) == 0) continue;
-        // The lowest set bit is the rightmost pixel: the positions are
-        // taken from the right, each cleared in one step, and written from
-        // the end of the word's share of the list.
-        const int32_t last = base + (k << 6) + 63;
-        starts += Popcount64(s);
-        for (int32_t i = starts - 1; s != 0; --i, s &= s - 1) out[i].start = last - __builtin_ctzll(s);
-        ends += Popcount64(e);
-        for (int32_t i = ends - 1; e != 0; --i, e &= e - 1) out[i].end = last - __builtin_ctzll(e);
+        // The highest set bit is the leftmost pixel: the positions are
+        // taken from the left, each bit cleared once it is written.
+        const int32_t first = base + (k << 6);
+        for (; s != 0; s &= ~(0x8000000000000000ULL >> __builtin_clzll(s)))
+            out[starts++].start = first + __builtin_clzll(s);
+        for (; e != 0; e &= ~(0x8000000000000000ULL >> __builtin_clzll(e)))
+            out[ends++].end = first + __builtin_clzll(e);
     }
     return starts;
 }
