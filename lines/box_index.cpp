@@ -1,11 +1,17 @@
-// box_index.cpp - a bounding-box tree over the boxes of a list.
+// box_index.cpp - a bounding-box tree or a grid of cells over the boxes of
+// a list.
 //
-// The boxes are ordered along a Z-shaped curve through their centres, so
-// that neighbours on the page are neighbours in the order; runs of a few
-// boxes form the leaves and every node above joins two neighbouring nodes
-// and keeps the union of the boxes below it, so a query descends only into
-// nodes its box touches.  A box that grows widens its leaf and the nodes
-// above it.
+// Tree: the boxes are ordered along a Z-shaped curve through their
+// centres, so that neighbours on the page are neighbours in the order; runs
+// of a few boxes form the leaves and every node above joins two
+// neighbouring nodes and keeps the union of the boxes below it, so a query
+// descends only into nodes its box touches.  A box that grows widens its
+// leaf and the nodes above it.
+//
+// Grid: the page is cut into cells of about the mean box size and every
+// box is filed in each cell it covers, so a query reads only the cells
+// under its box, however large the page.  A box that grows is filed in the
+// cells it has grown into.
 #include "lines/box_index.h"
 
 #include <algorithm>
