@@ -173,6 +173,11 @@ struct RunComponent {
     int32_t maxCoreEnd;
 };
 
+// One run of a scan line as it is read: first and last pixel.
+struct BandRun {
+    int32_t start, end;
+};
+
 // A plain record: its storage is released by ReleaseBand.
 struct ScanBand {
     int32_t direction;
@@ -186,6 +191,9 @@ struct ScanBand {
     GrowArray<RunNode> nodes;          // the node pool: nodes are handed out
                                        // in order and never given back within
                                        // a band, so its free list is its tail
+    // The core of every run of the pool, cores[r] for nodes[r], kept apart
+    // so that a search along a scan line reads them close together.
+    GrowArray<BandRun> cores;
     GrowArray<int32_t> componentOfRun;  // component of every run, once found
     GrowArray<int32_t> stack;           // component search stack
     GrowArray<RunComponent> components;
@@ -197,11 +205,6 @@ struct ScanBand {
 
 void InitBand(ScanBand* band);
 void ReleaseBand(ScanBand* band);
-
-// One run of a scan line as it is read: first and last pixel.
-struct BandRun {
-    int32_t start, end;
-};
 
 // Working storage of the band scan, kept from one band to the next.
 struct BandScratch {

@@ -403,7 +403,7 @@ void LineFinder::GapSupport(int32_t li, int32_t c, int32_t* count, int32_t* wide
         return;
     }
     const zs::frameline::ScanBand& band = graph;
-    const RunNode* nodes = band.nodes.items;
+    const BandRun* cores = band.cores.items;
     const int32_t tol = std::min(TruncToInt(l.thickness), 4);
     const LineFit fit = FitOf(l);
     from = std::max(from, band.firstScan);
@@ -420,15 +420,15 @@ void LineFinder::GapSupport(int32_t li, int32_t c, int32_t* count, int32_t* wide
         int32_t lo = head, hi = end;
         while (lo < hi) {
             const int32_t mid = lo + ((hi - lo) >> 1);
-            if (nodes[mid].coreEnd < below)
+            if (cores[mid].end < below)
                 lo = mid + 1;
             else
                 hi = mid;
         }
         for (int32_t r = lo; r < end; ++r) {
-            if (nodes[r].coreStart > above) break;
+            if (cores[r].start > above) break;
             ++*count;
-            *widestRun = std::max(*widestRun, nodes[r].coreEnd - nodes[r].coreStart + 1);
+            *widestRun = std::max(*widestRun, cores[r].end - cores[r].start + 1);
         }
     }
 }
