@@ -89,13 +89,16 @@ bool BoxIndex::Build(const Rect* boxes, int32_t n, IndexShape shape) {
     if (shape == IndexShape::Grid) {
         boxes_ = ZsAllocArray<Rect>(static_cast<std::size_t>(count_));
         removed_ = ZsAllocZeroed<uint8_t>(static_cast<std::size_t>(count_));
+        GridOutcome outcome = GridOutcome::NoMemory;
         if (boxes_ != nullptr && removed_ != nullptr) {
             for (int32_t i = 0; i < count_; ++i) boxes_[i] = boxes[i];
-            if (BuildGrid()) return true;
+            outcome = BuildGrid();
         }
+        if (outcome == GridOutcome::Built) return true;
         Release();
         count_ = n;
-        return false;
+        if (outcome == GridOutcome::NoMemory) return false;
+        // Crowded: built as a tree below.
     }
     const std::size_t un = static_cast<std::size_t>(count_);
     const std::size_t leaves = (un + kLeafSize - 1) / kLeafSize;
@@ -228,7 +231,7 @@ void BoxIndex::Remove(int32_t i) {
 // width and height of the boxes, so that a box lies in a few cells and a
 // cell holds a few boxes; on a sparse page the cells are widened until
 // there are not many more of them than twice the boxes.
-bool BoxIndex::BuildGrid() {
+BoxIndex::GridOutcome BoxIndex::BuildGrid() {
     int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
     int64_t sumW = 0, sumH = 0;
     for (int32_t i = 0; i < count_; ++i) {
@@ -265,7 +268,7 @@ bool BoxIndex::BuildGrid() {
     wideList_ = ZsAllocArray<int32_t>(un);
     cellHead_ = ZsAllocArray<int32_t>(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_));
     if (span_ == nullptr || wide_ == nullptr || wideList_ == nullptr || cellHead_ == nullptr)
-        return false;
+        return GridOutcome::NoMemory;
     for (int64_t c = 0; c < int64_t{cols_} * rows_; ++c) cellHead_[c] = -1;
     int64_t links = 0;
     for (int32_t i = 0; i < count_; ++i) {
@@ -275,10 +278,10 @@ bool BoxIndex::BuildGrid() {
         if (cells <= kMaxCellsPerBox) links += cells;
     }
     linkRoom_ = links + links / 4 + 16;
-    if (linkRoom_ > INT32_MAX) return false;
+    if (linkRoom_ > INT32_MAX) return GridOutcome::Crowded;
     linkBox_ = ZsAllocArray<int32_t>(static_cast<std::size_t>(linkRoom_));
     linkNext_ = ZsAllocArray<int32_t>(static_cast<std::size_t>(linkRoom_));
-    if (linkBox_ == nullptr || linkNext_ == nullptr) return false;
+    if (linkBox_ == nullptr || linkNext_ == nullptr) return GridOutcome::NoMemory;
     for (int32_t i = 0; i < count_; ++i) {
         const CellSpan& sp = span_[i];
         if (int64_t{sp.x1 - sp.x0 + 1} * (sp.y1 - sp.y0 + 1) > kMaxCellsPerBox) {
@@ -288,7 +291,13 @@ bool BoxIndex::BuildGrid() {
             AddToCells(i, sp, nullptr);  // room was counted above
         }
     }
-    return true;
+    if (wideCount_ > kMaxWide) return GridOutcome::Crowded;
+    for (int64_t c = 0; c < int64_t{cols_} * rows_; ++c) {
+        int32_t boxesHere = 0;
+        for (int32_t l = cellHead_[c]; l >= 0; l = linkNext_[l])
+            if (++boxesHere > kCrowdedCell) return GridOutcome::Crowded;
+    }
+    return GridOutcome::Built;
 }
 
 // The cells a box covers; parts beyond the grid fall to its border cells.

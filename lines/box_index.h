@@ -98,7 +98,8 @@ private:
     static bool Touches(const Rect& a, const Rect& q) {
         return a.left <= q.right && q.left <= a.right && a.top <= q.bottom && q.top <= a.bottom;
     }
-    bool BuildGrid();
+    enum class GridOutcome { Built, NoMemory, Crowded };
+    GridOutcome BuildGrid();
     CellSpan SpanOf(const Rect& b) const;
     bool AddToCells(int32_t i, const CellSpan& span, const CellSpan* skip);
     void GrowInGrid(int32_t i);
@@ -120,6 +121,11 @@ private:
     // that covers more than kMaxCellsPerBox cells is kept in a plain list
     // that every query reads instead.
     static constexpr int64_t kMaxCellsPerBox = 256;
+    // A grid with a cell of more boxes than this, or with more boxes in the
+    // plain list, would read too many boxes per query (boxes crowded into
+    // a corner of a wide page, many frames): the tree serves such a list.
+    static constexpr int32_t kCrowdedCell = 64;
+    static constexpr int32_t kMaxWide = 64;
     Rect bounds_{};
     int64_t originX_ = 0, originY_ = 0, cellW_ = 1, cellH_ = 1;
     int32_t cols_ = 0, rows_ = 0;

@@ -243,6 +243,14 @@ void CheckIndexAgainstScan(uint32_t seed, zs::IndexShape shape) {
     IndexProbe probe;
     const int32_t n = pick(1, 400);
     for (int32_t i = 0; i < n; ++i) probe.boxes.push_back(RandomBox(rng));
+    if (seed % 4 == 0) {
+        // Most boxes crowded into one corner, one far away.
+        for (int32_t i = 1; i < n; ++i) {
+            const int32_t x = pick(0, 100), y = pick(0, 100);
+            probe.boxes[i] = Rect{x, y, x + pick(0, 20), y + pick(0, 20)};
+        }
+        probe.boxes[0] = Rect{30000, 30000, 30010, 30010};
+    }
     probe.removed.assign(probe.boxes.size(), false);
     zs::BoxIndex index;
     ASSERT_TRUE(index.Build(probe.boxes.data(), n, shape));
