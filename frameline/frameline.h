@@ -545,8 +545,8 @@ private:
     bool SearchComponent(const zs::frameline::ScanBand& band, int32_t run, RunComponent* result,
                          int32_t stopBeyond);
     int32_t StoreChain(int32_t firstRun, int32_t lastRun, int32_t runCount);
-    bool TooWavy(const LineFit& fit, const int32_t* samples, int32_t n, int32_t v0,
-                 int32_t k) const;
+    bool TooWavy(const LineFit& fit, const int32_t* samples, int32_t n, int32_t v0, int32_t k,
+                 double rough, double largest) const;
     int32_t FindCandidateOfList(int32_t chain) const;
     template <typename Key, typename Mid>
     bool BuildBuckets(ChainBuckets* buckets, int32_t keys, Key key, Mid mid);

@@ -195,6 +195,13 @@ int32_t LineFinder::FitChain(int32_t chainIndex) {
     const double mw = fitN > 0 ? (ch.sumMid - ch.sumV) / fitN : 0.0;
     int32_t k = 0;
     double saa = 0, sbb = 0, sab = 0, slen2 = 0;
+    // The waviness test of a short chain first sums the distances of the
+    // centres from the line by the inverse of its divisor (see TooWavy):
+    // taken here, in the same order, as the centres are found.
+    const bool wavinessTested = n < 50;
+    const bool roughSums = wavinessTested && fit.sloped;
+    const double inverse = roughSums ? 1.0 / fit.d : 0.0;
+    double rough = 0.0, largest = 0.0;
     for (int32_t i = 1; i < n - 1; ++i) {
         const int32_t len = e[i] - s[i] + 1;
         if (len > 1.5 * t1) {
@@ -211,8 +218,13 @@ int32_t LineFinder::FitChain(int32_t chainIndex) {
         sbb += b * b;
         sab += a * b;
         slen2 += len;
+        if (roughSums) {
+            const double p = (fit.p * v + fit.q) * inverse;
+            rough += std::fabs(m - p);
+            largest = std::max(largest, std::fabs(p));
+        }
     }
-    if (n < 50 && TooWavy(fit, samples, n, v0, k)) {
+    if (wavinessTested && TooWavy(fit, samples, n, v0, k, rough, largest)) {
         ch.prevChain = -2;  // too wavy for a piece of ruling line
         ch.nextChain = -2;
     }
@@ -229,20 +241,14 @@ int32_t LineFinder::FitChain(int32_t chainIndex) {
 // A chain is too wavy when its centres stray from its line by more than
 // 1.5 pixels a run on average.  The sum of the distances is first taken
 // with the line's positions worked out by the inverse of its divisor,
-// which differ from the true ones by a few units in the last place; only
-// a sum that close to the limit is worked out again with the true ones.
+// which differ from the true ones by a few units in the last place (rough,
+// with the largest position met, summed by the caller for a sloped line);
+// only a sum that close to the limit is worked out again with the true
+// ones.
 bool LineFinder::TooWavy(const LineFit& fit, const int32_t* samples, int32_t n, int32_t v0,
-                         int32_t k) const {
+                         int32_t k, double rough, double largest) const {
     const double limit = 1.5 * k;
     if (fit.sloped) {
-        const double inverse = 1.0 / fit.d;
-        double rough = 0.0, largest = 0.0;
-        for (int32_t i = 1; i < n - 1; ++i) {
-            if (samples[i] < 0) continue;
-            const double p = (fit.p * (v0 + i) + fit.q) * inverse;
-            rough += std::fabs(samples[i] - p);
-            largest = std::max(largest, std::fabs(p));
-        }
         const double margin = 1e-9 * (1.0 + rough + n * (largest + 1.0));
         if (rough > limit + margin) return true;
         if (rough < limit - margin) return false;
