@@ -404,26 +404,45 @@ void LineFinder::GapSupport(int32_t li, int32_t c, int32_t* count, int32_t* wide
     }
     const zs::frameline::ScanBand& band = graph;
     const BandRun* cores = band.cores.items;
+    const RunNode* nodes = band.nodes.items;
     const int32_t tol = std::min(TruncToInt(l.thickness), 4);
     const LineFit fit = FitOf(l);
     from = std::max(from, band.firstScan);
     to = std::min(to, band.firstScan + band.scanCount - 1);
+    // The runs ending before p - tol are a prefix of the scan line's
+    // sorted list.  The line moves little from one scan line to the next,
+    // so the end of that prefix is looked for from where the run found in
+    // the scan line before continues, stepping to either side; without
+    // such a run (and in the plain reading) it is found by halving.
+    int32_t guess = -1;
     for (int32_t s = from; s <= to; ++s) {
         const int32_t k = s - band.firstScan;
         const int32_t head = band.heads[k];
-        if (head < 0) continue;
+        if (head < 0) {
+            guess = -1;
+            continue;
+        }
         const double p = fit.At(s);
         const double below = p - tol, above = p + tol;
-        // The runs ending before p - tol are a prefix of the scan line's
-        // sorted list: skip it by halving.
         const int32_t end = head + band.lineRuns[k];
-        int32_t lo = head, hi = end;
-        while (lo < hi) {
-            const int32_t mid = lo + ((hi - lo) >> 1);
-            if (cores[mid].end < below)
-                lo = mid + 1;
-            else
-                hi = mid;
+        int32_t lo = head;
+        if (guess >= head && guess < end) {
+            lo = guess;
+            while (lo > head && !(cores[lo - 1].end < below)) --lo;
+            while (lo < end && cores[lo].end < below) ++lo;
+        } else {
+            int32_t hi = end;
+            while (lo < hi) {
+                const int32_t mid = lo + ((hi - lo) >> 1);
+                if (cores[mid].end < below)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+        }
+        if (!plainReading) {
+            const RunNode& at = nodes[lo < end ? lo : end - 1];
+            guess = at.nextCount > 0 ? at.nextFirst : -1;
         }
         for (int32_t r = lo; r < end; ++r) {
             if (cores[r].start > above) break;
