@@ -373,25 +373,11 @@ int32_t BoxIndex::CollectAfter(const Rect& q, int32_t after, int32_t* out) const
 }
 
 int32_t BoxIndex::CollectNew(const Rect& grown, const Rect& old, int32_t after, int32_t* out) const {
-    // Every point of `grown` outside `old` lies left or right of it, or
-    // above or below it within its columns.
-    Rect strips[4];
-    int32_t count = 0;
-    if (grown.left < old.left) strips[count++] = Rect{grown.left, grown.top, old.left - 1, grown.bottom};
-    if (grown.right > old.right) strips[count++] = Rect{old.right + 1, grown.top, grown.right, grown.bottom};
-    if (grown.top < old.top) strips[count++] = Rect{old.left, grown.top, old.right, old.top - 1};
-    if (grown.bottom > old.bottom) strips[count++] = Rect{old.left, old.bottom + 1, old.right, grown.bottom};
     int32_t n = 0;
-    for (int32_t s = 0; s < count; ++s) {
-        ForEach(strips[s], [&](int32_t i) {
-            const Rect& b = boxes_[i];
-            if (i <= after || Touches(b, old)) return true;
-            for (int32_t e = 0; e < s; ++e)
-                if (Touches(b, strips[e])) return true;  // found in an earlier strip
-            out[n++] = i;
-            return true;
-        });
-    }
+    ForEachAround(grown, old, [&](int32_t i) {
+        if (i > after) out[n++] = i;
+        return true;
+    });
     std::sort(out, out + n);
     return n;
 }

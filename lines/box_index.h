@@ -67,6 +67,10 @@ public:
     // Writes the indices greater than `after` that ForEach would report
     // into out (room for size() entries), ascending; returns their number.
     int32_t CollectAfter(const Rect& q, int32_t after, int32_t* out) const;
+    // Calls visit(i) once for every box that may touch `grown` but not
+    // `old` (which it encloses); visit returns false to stop.
+    template <typename Visit>
+    bool ForEachAround(const Rect& grown, const Rect& old, Visit visit) const;
     // With an index only: writes the indices greater than `after` of the
     // boxes that touch `grown` but not `old` (which it encloses) into out
     // (room for size() entries), ascending; returns their number.
@@ -206,6 +210,33 @@ bool BoxIndex::ForEach(const Rect& q, Visit visit) const {
         }
         stack[top++] = node.left;
         if (node.right >= 0) stack[top++] = node.right;
+    }
+    return true;
+}
+
+template <typename Visit>
+bool BoxIndex::ForEachAround(const Rect& grown, const Rect& old, Visit visit) const {
+    // Every point of `grown` outside `old` lies left or right of it, or
+    // above or below it within its columns.
+    Rect strips[4];
+    int32_t count = 0;
+    if (grown.left < old.left) strips[count++] = Rect{grown.left, grown.top, old.left - 1, grown.bottom};
+    if (grown.right > old.right) strips[count++] = Rect{old.right + 1, grown.top, grown.right, grown.bottom};
+    if (grown.top < old.top) strips[count++] = Rect{old.left, grown.top, old.right, old.top - 1};
+    if (grown.bottom > old.bottom) strips[count++] = Rect{old.left, old.bottom + 1, old.right, grown.bottom};
+    for (int32_t s = 0; s < count; ++s) {
+        const bool go = ForEach(strips[s], [&](int32_t i) {
+            if (indexed()) {
+                const Rect& b = boxes_[i];
+                if (Touches(b, old)) return true;
+                for (int32_t e = 0; e < s; ++e)
+                    if (Touches(b, strips[e])) return true;  // met in an earlier strip
+            } else if (s > 0) {
+                return true;  // without an index the first strip met every box
+            }
+            return visit(i);
+        });
+        if (!go) return false;
     }
     return true;
 }

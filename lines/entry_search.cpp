@@ -107,14 +107,59 @@ bool VerticalGapWithin(const Rect& a, const Rect& b, int32_t limit) {
            (b.bottom < a.top && a.top < b.bottom + limit);
 }
 
+namespace {
+
+// Whether entry k, neither i nor j, would be cut by the union u.
+bool CutByUnion(const Rect& u, int32_t i, int32_t j, int32_t k) {
+    const RegionRecord& e = Layout().lineArray[k];
+    return !(k == i || k == j || !Live(e) || IsSmallMark(e.kind) || Contains(e.box, u) ||
+             !RectsOverlap(u, e.box));
+}
+
+}  // namespace
+
 bool UnionBlocked(const Rect& u, int32_t i, int32_t j, const EntryIndex& index) {
-    const GrowArray<RegionRecord>& entries = Layout().lineArray;
     bool blocked = false;
     index.boxes().ForEach(u, [&](int32_t k) {
-        const RegionRecord& e = entries[k];
-        if (k == i || k == j || !Live(e) || IsSmallMark(e.kind) || Contains(e.box, u) ||
-            !RectsOverlap(u, e.box))
-            return true;
+        if (!CutByUnion(u, i, j, k)) return true;
+        blocked = true;
+        return false;
+    });
+    return blocked;
+}
+
+UnionTest::UnionTest(const EntryIndex& index, int32_t n) : index_(index) {
+    touching_ = ZsAllocArray<int32_t>(static_cast<std::size_t>(std::max(n, 1)));
+}
+
+UnionTest::~UnionTest() { ZsFree(touching_); }
+
+void UnionTest::Focus(int32_t i) {
+    focus_ = i;
+    ready_ = false;
+}
+
+bool UnionTest::Blocked(const Rect& u, int32_t j) {
+    const BoxIndex& boxes = index_.boxes();
+    const Rect p = Layout().lineArray[focus_].box;
+    if (touching_ == nullptr || !boxes.indexed() || !Contains(u, p))
+        return UnionBlocked(u, focus_, j, index_);
+    // Only the focus entry's box changes during a pass: the entries
+    // touching it now are those found before and those its growth reaches.
+    if (ready_ && Contains(p, box_) && !(p == box_)) {
+        count_ += boxes.CollectNew(p, box_, -1, touching_ + count_);
+        box_ = p;
+    } else if (!ready_ || !(p == box_)) {
+        count_ = boxes.CollectAfter(p, -1, touching_);
+        box_ = p;
+        ready_ = true;
+    }
+    // An entry the union cuts touches the focus box or lies beside it.
+    for (int32_t c = 0; c < count_; ++c)
+        if (CutByUnion(u, focus_, j, touching_[c])) return true;
+    bool blocked = false;
+    boxes.ForEachAround(u, p, [&](int32_t k) {
+        if (!CutByUnion(u, focus_, j, k)) return true;
         blocked = true;
         return false;
     });

@@ -40,6 +40,32 @@ struct NearestEntries {
 bool UnionBlocked(const Rect& u, int32_t i, int32_t j);
 bool UnionBlocked(const Rect& u, int32_t i, int32_t j, const EntryIndex& index);
 
+// UnionBlocked for the unions of one entry (the one a pass grows) with the
+// pieces beside it.  The live entries touching that entry's box are kept
+// as the box grows, so that a test reads only those and the entries beside
+// the piece, not every entry along a long line.  Without an index or room
+// it asks UnionBlocked.
+class UnionTest {
+public:
+    UnionTest(const EntryIndex& index, int32_t n);
+    ~UnionTest();
+    UnionTest(const UnionTest&) = delete;
+    UnionTest& operator=(const UnionTest&) = delete;
+
+    // Entry i is the one whose unions are tested from now on.
+    void Focus(int32_t i);
+    // UnionBlocked(u, i, j) for the entry i in focus.
+    bool Blocked(const Rect& u, int32_t j);
+
+private:
+    const EntryIndex& index_;
+    int32_t* touching_ = nullptr;  // live entries touching box_ when found
+    int32_t count_ = 0;
+    int32_t focus_ = -1;
+    bool ready_ = false;
+    Rect box_{};  // the focus entry's box when touching_ was brought up to date
+};
+
 NearestEntries FindNearestEntries(int32_t i);
 NearestEntries FindNearestEntries(int32_t i, const EntryIndex& index);
 // The nearest live entry on one side of entry i alone (as in

@@ -101,7 +101,7 @@ Rect JoinSearchBox(const RegionRecord& p) {
 
 // Whether horizontal line p (entry i) joins piece q (entry j).
 bool JoinsHorizontal(const RegionRecord& p, const RegionRecord& q, int32_t i, int32_t j,
-                     const EntryIndex& index, NearestMemo& memo) {
+                     UnionTest& unions, NearestMemo& memo) {
     const int32_t m = Layout().charSizeMin;
     const bool small = IsSmallMark(q.kind);
     const int32_t hp = p.box.Height(), hq = q.box.Height();
@@ -113,12 +113,12 @@ bool JoinsHorizontal(const RegionRecord& p, const RegionRecord& q, int32_t i, in
     if (!HorizontalGapWithin(p.box, q.box, c)) return false;
     if (small) {
         if (!(q.box.top > p.box.top - 2 && q.box.bottom < p.box.bottom + 2)) return false;
-        if (UnionBlocked(RectUnion(p.box, q.box), i, j, index)) return false;
+        if (unions.Blocked(RectUnion(p.box, q.box), j)) return false;
     } else {
         if (!RowAligned(p.box, q.box, tol)) return false;
         if (std::abs(hp - hq) > 2 * c) {
             if (!HorizontalGapWithin(p.box, q.box, 2 * m)) return false;
-            if (UnionBlocked(RectUnion(p.box, q.box), i, j, index)) return false;
+            if (unions.Blocked(RectUnion(p.box, q.box), j)) return false;
         }
     }
     const bool near = HorizontalGapWithin(p.box, q.box, 2 * m) || memo.ShareNeighbour(i, j, 1, 3);
@@ -127,7 +127,7 @@ bool JoinsHorizontal(const RegionRecord& p, const RegionRecord& q, int32_t i, in
 
 // The same for vertical line p, with the axes exchanged.
 bool JoinsVertical(const RegionRecord& p, const RegionRecord& q, int32_t i, int32_t j,
-                   const EntryIndex& index, NearestMemo& memo) {
+                   UnionTest& unions, NearestMemo& memo) {
     const int32_t m = Layout().charSizeMin;
     const bool small = IsSmallMark(q.kind);
     const int32_t wp = p.box.Width(), wq = q.box.Width();
@@ -136,12 +136,12 @@ bool JoinsVertical(const RegionRecord& p, const RegionRecord& q, int32_t i, int3
     if (!VerticalGapWithin(p.box, q.box, c)) return false;
     if (small) {
         if (!(q.box.left > p.box.left - 2 && q.box.right < p.box.right + 2)) return false;
-        if (UnionBlocked(RectUnion(p.box, q.box), i, j, index)) return false;
+        if (unions.Blocked(RectUnion(p.box, q.box), j)) return false;
     } else {
         if (!ColumnAligned(p.box, q.box, tol)) return false;
         if (std::abs(wp - wq) > 2 * c) {
             if (!VerticalGapWithin(p.box, q.box, 2 * m)) return false;
-            if (UnionBlocked(RectUnion(p.box, q.box), i, j, index)) return false;
+            if (unions.Blocked(RectUnion(p.box, q.box), j)) return false;
         }
     }
     const bool near = VerticalGapWithin(p.box, q.box, 2 * m) || memo.ShareNeighbour(i, j, 0, 2);
@@ -186,18 +186,20 @@ bool JoinLinePieces() {
     index.Rebuild();
     OrderedWalk walk(index.boxes());
     NearestMemo memo(entries.count, index);
+    UnionTest unions(index, entries.count);
     bool joined = false;
     for (int32_t i = 0; i < entries.count; ++i) {
         const uint8_t kind = entries[i].kind;
         if (kind != KindHLine && kind != KindVLine) continue;
         walk.Start(JoinSearchBox(entries[i]), -1);
+        unions.Focus(i);
         for (int32_t j = walk.Next(); j >= 0; j = walk.Next()) {
             RegionRecord& p = entries[i];
             RegionRecord& q = entries[j];
             if (j == i || q.kind == KindRemoved || q.kind == KindRule) continue;
             if ((q.kind == KindHLine || q.kind == KindVLine) && q.kind != p.kind) continue;
-            const bool joins = kind == KindHLine ? JoinsHorizontal(p, q, i, j, index, memo)
-                                                 : JoinsVertical(p, q, i, j, index, memo);
+            const bool joins = kind == KindHLine ? JoinsHorizontal(p, q, i, j, unions, memo)
+                                                 : JoinsVertical(p, q, i, j, unions, memo);
             if (!joins) continue;
             p.box = RectUnion(p.box, q.box);
             q.kind = KindRemoved;

@@ -157,6 +157,43 @@ void RandomEntries(uint32_t seed) {
     }
 }
 
+// The union test that keeps the entries touching a growing entry must
+// answer as a search of the whole union does, while the entry grows and
+// others die.
+TEST(LineExactness, UnionTestOfAGrowingEntryEqualsAFullSearch) {
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        Scene scene(2000, 2000);
+        RandomEntries(seed);
+        std::mt19937 rng(seed);
+        zs::GrowArray<zs::RegionRecord>& entries = Layout().lineArray;
+        const int32_t n = entries.count;
+        auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+        zs::EntryIndex index;
+        index.Rebuild();
+        zs::UnionTest unions(index, n);
+        for (int32_t round = 0; round < 8; ++round) {
+            const int32_t i = pick(0, n - 1);
+            if (entries[i].kind == zs::KindRemoved) continue;
+            unions.Focus(i);
+            for (int32_t step = 0; step < 40; ++step) {
+                const int32_t j = pick(0, n - 1);
+                const Rect u = zs::RectUnion(entries[i].box, entries[j].box);
+                ASSERT_EQ(unions.Blocked(u, j), zs::UnionBlocked(u, i, j, index))
+                    << "seed " << seed << " round " << round << " step " << step;
+                const int32_t what = pick(0, 5);
+                if (what == 0 && j != i) {
+                    entries[j].kind = zs::KindRemoved;
+                    index.Died(j);
+                } else if (what <= 2) {
+                    Rect& b = entries[i].box;
+                    b = zs::RectUnion(b, what == 1 ? entries[j].box : Rect{b.left - pick(0, 60), b.top, b.right + pick(0, 60), b.bottom + pick(0, 8)});
+                    index.Grew(i);
+                }
+            }
+        }
+    }
+}
+
 std::vector<zs::RegionRecord> RunSegments(uint32_t seed, int32_t content, bool indexed) {
     Scene scene(2000, 2000);
     Layout().pageContentKind = content;
