@@ -49,9 +49,18 @@ int32_t LineFinder::BuildRunChains() {
         const RunNode& q = nodes[p.nextFirst];
         return q.prevCount == 1 && !crossing(q);
     };
+    // The integer sums of a fit are those of the doubles it is made of as
+    // long as no sum reaches 2^53, which no band of a real page comes near:
+    // v^2, v * s and v * e, over at most scanCount runs.
+    const int64_t lastScan = static_cast<int64_t>(band.firstScan) + band.scanCount - 1;
+    const int64_t largest = std::max<int64_t>(lastScan, bandLast);
+    exactSums_ = static_cast<double>(band.scanCount) * static_cast<double>(lastScan + 1) *
+                     static_cast<double>(largest + 1) < 9.0e15;
     // The pool holds the runs scan line by scan line, each line's in
     // order, so walking it meets every chain at its first run: a run that
     // continues the chain of a run before it belongs to that chain.
+    // Each chain is fitted as soon as it is stored, while its runs are at
+    // hand; a chain's fit depends on its own runs alone.
     for (int32_t r = 0; r < band.nodes.count; ++r) {
         const RunNode& run = nodes[r];
         if (run.prevCount == 1 && !crossing(run) && nodes[run.prevFirst].nextCount == 1) continue;
@@ -63,17 +72,8 @@ int32_t LineFinder::BuildRunChains() {
         if (config.dropShortChains != 0 &&
             (count < 3 || (count <= 4 && run.prevCount == 0 && nodes[last].nextCount == 0)))
             continue;
-        if (StoreChain(r, last, count) != 0) return -1;
+        if (StoreChain(r, last, count) != 0 || FitChain(chains.count - 1) != 0) return -1;
     }
-    // The integer sums of a fit are those of the doubles it is made of as
-    // long as no sum reaches 2^53, which no band of a real page comes near:
-    // v^2, v * s and v * e, over at most scanCount runs.
-    const int64_t lastScan = static_cast<int64_t>(band.firstScan) + band.scanCount - 1;
-    const int64_t largest = std::max<int64_t>(lastScan, bandLast);
-    exactSums_ = static_cast<double>(band.scanCount) * static_cast<double>(lastScan + 1) *
-                     static_cast<double>(largest + 1) < 9.0e15;
-    for (int32_t c = firstChainOfBand; c < chains.count; ++c)
-        if (FitChain(c) != 0) return -1;
     return 0;
 }
 
