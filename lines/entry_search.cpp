@@ -128,6 +128,41 @@ bool UnionBlocked(const Rect& u, int32_t i, int32_t j, const EntryIndex& index) 
     return blocked;
 }
 
+NearestMemo::NearestMemo(int32_t n, const EntryIndex& index) : index_(index) {
+    const std::size_t slots = 4 * static_cast<std::size_t>(std::max(n, 1));
+    stamp_ = ZsAllocArray<int32_t>(slots);
+    near_ = ZsAllocArray<int32_t>(slots);
+    if (stamp_ == nullptr || near_ == nullptr) {
+        ZsFree(stamp_);
+        ZsFree(near_);
+        stamp_ = near_ = nullptr;
+        return;
+    }
+    for (std::size_t k = 0; k < slots; ++k) stamp_[k] = -1;
+}
+
+NearestMemo::~NearestMemo() {
+    ZsFree(stamp_);
+    ZsFree(near_);
+}
+
+int32_t NearestMemo::Near(int32_t i, int32_t side) {
+    if (stamp_ == nullptr) return NearestEntryOnSide(i, side, index_);
+    const std::size_t k = 4 * static_cast<std::size_t>(i) + static_cast<std::size_t>(side);
+    if (stamp_[k] != epoch_) {
+        near_[k] = NearestEntryOnSide(i, side, index_);
+        stamp_[k] = epoch_;
+    }
+    return near_[k];
+}
+
+bool NearestMemo::ShareNeighbour(int32_t i, int32_t j, int32_t a, int32_t b) {
+    const int32_t na = Near(i, a);
+    if (na >= 0 && na == Near(j, a)) return true;
+    const int32_t nb = Near(i, b);
+    return nb >= 0 && nb == Near(j, b);
+}
+
 UnionTest::UnionTest(const EntryIndex& index, int32_t n) : index_(index) {
     touching_ = ZsAllocArray<int32_t>(static_cast<std::size_t>(std::max(n, 1)));
 }

@@ -40,6 +40,33 @@ struct NearestEntries {
 bool UnionBlocked(const Rect& u, int32_t i, int32_t j);
 bool UnionBlocked(const Rect& u, int32_t i, int32_t j, const EntryIndex& index);
 
+// The nearest entries beside each entry, remembered between joins.  A
+// pass that weighs an entry against many pieces in turn asks each time
+// which entries lie above and below (or left and right of) both; the
+// answers only change when something is joined, so they are kept until
+// then.  Without room for the memo every question is searched afresh.
+class NearestMemo {
+public:
+    NearestMemo(int32_t n, const EntryIndex& index);
+    ~NearestMemo();
+    NearestMemo(const NearestMemo&) = delete;
+    NearestMemo& operator=(const NearestMemo&) = delete;
+
+    // An entry grew or died: every remembered answer may be stale.
+    void Forget() { ++epoch_; }
+    // The nearest live entry on `side` of entry i, or -1.
+    int32_t Near(int32_t i, int32_t side);
+    // Whether entries i and j share their nearest entry on side a or on
+    // side b.
+    bool ShareNeighbour(int32_t i, int32_t j, int32_t a, int32_t b);
+
+private:
+    const EntryIndex& index_;
+    int32_t* stamp_ = nullptr;  // epoch of each remembered answer, 4 per entry
+    int32_t* near_ = nullptr;
+    int32_t epoch_ = 0;
+};
+
 // UnionBlocked for the unions of one entry (the one a pass grows) with the
 // pieces beside it.  The live entries touching that entry's box are kept
 // as the box grows, so that a test reads only those and the entries beside

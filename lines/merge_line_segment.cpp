@@ -28,62 +28,6 @@ uint8_t MergedKind(uint8_t p, uint8_t r) {
     return p;
 }
 
-// The nearest entries beside each entry, remembered between joins.  The
-// piece joining weighs a line against many pieces in turn and asks each
-// time which entries lie above and below (or left and right of) both; the
-// answers only change when something is joined, so they are kept until
-// then.  Without room for the memo every question is searched afresh.
-class NearestMemo {
-public:
-    NearestMemo(int32_t n, const EntryIndex& index) : index_(index) {
-        const std::size_t slots = 4 * static_cast<std::size_t>(std::max(n, 1));
-        stamp_ = ZsAllocArray<int32_t>(slots);
-        near_ = ZsAllocArray<int32_t>(slots);
-        if (stamp_ == nullptr || near_ == nullptr) {
-            ZsFree(stamp_);
-            ZsFree(near_);
-            stamp_ = near_ = nullptr;
-            return;
-        }
-        for (std::size_t k = 0; k < slots; ++k) stamp_[k] = -1;
-    }
-    ~NearestMemo() {
-        ZsFree(stamp_);
-        ZsFree(near_);
-    }
-    NearestMemo(const NearestMemo&) = delete;
-    NearestMemo& operator=(const NearestMemo&) = delete;
-
-    // An entry grew or died: every remembered answer may be stale.
-    void Forget() { ++epoch_; }
-
-    // The nearest live entry on `side` of entry i, or -1.
-    int32_t Near(int32_t i, int32_t side) {
-        if (stamp_ == nullptr) return NearestEntryOnSide(i, side, index_);
-        const std::size_t k = 4 * static_cast<std::size_t>(i) + static_cast<std::size_t>(side);
-        if (stamp_[k] != epoch_) {
-            near_[k] = NearestEntryOnSide(i, side, index_);
-            stamp_[k] = epoch_;
-        }
-        return near_[k];
-    }
-
-    // Whether entries i and j share their nearest entry on side a or on
-    // side b.
-    bool ShareNeighbour(int32_t i, int32_t j, int32_t a, int32_t b) {
-        const int32_t na = Near(i, a);
-        if (na >= 0 && na == Near(j, a)) return true;
-        const int32_t nb = Near(i, b);
-        return nb >= 0 && nb == Near(j, b);
-    }
-
-private:
-    const EntryIndex& index_;
-    int32_t* stamp_ = nullptr;  // epoch of each remembered answer, 4 per entry
-    int32_t* near_ = nullptr;
-    int32_t epoch_ = 0;
-};
-
 // A box around line p that holds every entry JoinLinePieces could join to
 // it: a piece must lie beside p within p's thickness along the line, and on
 // p's row (or in its band) across it.
@@ -121,8 +65,8 @@ bool JoinsHorizontal(const RegionRecord& p, const RegionRecord& q, int32_t i, in
             if (unions.Blocked(RectUnion(p.box, q.box), j)) return false;
         }
     }
-    const bool near = HorizontalGapWithin(p.box, q.box, 2 * m) || memo.ShareNeighbour(i, j, 1, 3);
-    return near && !RegionsDiffer(p.box, q.box);
+    const bool beside = HorizontalGapWithin(p.box, q.box, 2 * m) || memo.ShareNeighbour(i, j, 1, 3);
+    return beside && !RegionsDiffer(p.box, q.box);
 }
 
 // The same for vertical line p, with the axes exchanged.
@@ -144,8 +88,8 @@ bool JoinsVertical(const RegionRecord& p, const RegionRecord& q, int32_t i, int3
             if (unions.Blocked(RectUnion(p.box, q.box), j)) return false;
         }
     }
-    const bool near = VerticalGapWithin(p.box, q.box, 2 * m) || memo.ShareNeighbour(i, j, 0, 2);
-    return near && !RegionsDiffer(p.box, q.box);
+    const bool beside = VerticalGapWithin(p.box, q.box, 2 * m) || memo.ShareNeighbour(i, j, 0, 2);
+    return beside && !RegionsDiffer(p.box, q.box);
 }
 
 }  // namespace
@@ -156,16 +100,18 @@ void MergeOverlappingEntries() {
         EntryIndex index;
         index.Rebuild();
         OrderedWalk walk(index.boxes());
+        UnionTest unions(index, entries.count);
         bool merged = false;
         for (int32_t i = 0; i < entries.count; ++i) {
             if (entries[i].kind == KindRemoved) continue;
             walk.Start(entries[i].box, -1);
+            unions.Focus(i);
             for (int32_t j = walk.Next(); j >= 0; j = walk.Next()) {
                 RegionRecord& p = entries[i];
                 RegionRecord& r = entries[j];
                 if (j == i || r.kind == KindRemoved || !RectsOverlap(p.box, r.box)) continue;
                 const Rect u = RectUnion(p.box, r.box);
-                if (RegionsDiffer(p.box, r.box) || UnionBlocked(u, i, j, index)) continue;
+                if (unions.Blocked(u, j) || RegionsDiffer(p.box, r.box)) continue;
                 p.box = u;
                 p.kind = MergedKind(p.kind, r.kind);
                 r.kind = KindRemoved;

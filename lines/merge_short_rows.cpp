@@ -24,7 +24,7 @@ bool IsSmallMark(uint8_t kind) { return kind == KindSmall || kind == KindThinV |
 // Whether piece p (entry i) of a row takes r (entry j); `vertical` for the
 // column form.
 bool TakesPiece(const RegionRecord& p, const RegionRecord& r, int32_t i, int32_t j,
-                bool vertical, const EntryIndex& index) {
+                bool vertical, UnionTest& unions, NearestMemo& memo) {
     const int32_t m = Layout().charSizeMin;
     // Along and across the row.
     const int32_t tp = vertical ? p.box.Width() : p.box.Height();
@@ -48,26 +48,26 @@ bool TakesPiece(const RegionRecord& p, const RegionRecord& r, int32_t i, int32_t
         c = small ? tp : 2 * f;
         tol = std::max(4, c / 4);
     }
+    // Apart from the closeness test at the end every test only rules the
+    // piece out, so their order is free: the plain gap test comes first,
+    // the region test (a read of the page-sized region map) last.
+    if (!gapWithin(c)) return false;
     if (small) {
         const bool inBand = vertical ? (r.box.left > p.box.left - 2 && r.box.right < p.box.right + 2)
                                      : (r.box.top > p.box.top - 2 && r.box.bottom < p.box.bottom + 2);
-        if (!inBand || UnionBlocked(RectUnion(p.box, r.box), i, j, index)) return false;
+        if (!inBand || unions.Blocked(RectUnion(p.box, r.box), j)) return false;
     } else {
         const bool aligned =
             vertical ? ColumnAligned(p.box, r.box, tol) : RowAligned(p.box, r.box, tol);
         if (!aligned) return false;
         if (std::abs(tp - tr) > 2 * c) {
             if (!gapWithin(2 * m)) return false;
-            if (UnionBlocked(RectUnion(p.box, r.box), i, j, index)) return false;
+            if (unions.Blocked(RectUnion(p.box, r.box), j)) return false;
         }
     }
-    if (RegionsDiffer(p.box, r.box) || !gapWithin(c)) return false;
-    if (gapWithin(2 * f)) return true;
-    const NearestEntries np = FindNearestEntries(i, index);
-    const NearestEntries nr = FindNearestEntries(j, index);
-    const int32_t s0 = vertical ? 0 : 1, s1 = vertical ? 2 : 3;
-    return (np.index[s0] >= 0 && np.index[s0] == nr.index[s0]) ||
-           (np.index[s1] >= 0 && np.index[s1] == nr.index[s1]);
+    const bool beside = gapWithin(2 * f) || (vertical ? memo.ShareNeighbour(i, j, 0, 2)
+                                                     : memo.ShareNeighbour(i, j, 1, 3));
+    return beside && !RegionsDiffer(p.box, r.box);
 }
 
 // A box around p holding every piece it may take: within twice its
@@ -89,6 +89,8 @@ void MergeShortPieces(bool vertical) {
         EntryIndex index;
         index.Rebuild();
         OrderedWalk walk(index.boxes());
+        NearestMemo memo(entries.count, index);
+        UnionTest unions(index, entries.count);
         bool merged = false;
         for (int32_t i = 0; i < entries.count; ++i) {
             const uint8_t kind = entries[i].kind;
@@ -96,16 +98,18 @@ void MergeShortPieces(bool vertical) {
                 (kind != KindRule && kind != lineKind && kind != KindChar))
                 continue;
             walk.Start(ShortSearchBox(entries[i].box, vertical), -1);
+            unions.Focus(i);
             for (int32_t j = walk.Next(); j >= 0; j = walk.Next()) {
                 RegionRecord& p = entries[i];
                 RegionRecord& r = entries[j];
                 if (j == i || r.kind == KindRemoved || thickness(r.box) > kShortPiece) continue;
                 if ((r.kind == KindHLine || r.kind == KindVLine) && r.kind != p.kind) continue;
-                if (!TakesPiece(p, r, i, j, vertical, index)) continue;
+                if (!TakesPiece(p, r, i, j, vertical, unions, memo)) continue;
                 p.box = RectUnion(p.box, r.box);
                 r.kind = KindRemoved;
                 index.Died(j);
                 index.Grew(i);
+                memo.Forget();
                 merged = true;
                 walk.Regrow(ShortSearchBox(p.box, vertical));
             }
