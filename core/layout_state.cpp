@@ -169,6 +169,7 @@ bool AllocateRegionMap() {
     ZsFree(st.regionMap);
     st.regionMapWidth = st.imageWidth;
     st.regionMapHeight = st.imageHeight;
+    st.regionMapPainted = false;
     // Two bytes per pixel: widened, a large page overflows 32 bits here.
     std::size_t bytes = 2 * static_cast<std::size_t>(st.imageWidth) *
                         static_cast<std::size_t>(st.imageHeight);
@@ -178,8 +179,8 @@ bool AllocateRegionMap() {
 
 int32_t RegionId(int32_t x, int32_t y) {
     const LayoutState& st = Layout();
-    if (st.regionMap == nullptr || x < 0 || y < 0 || x >= st.regionMapWidth ||
-        y >= st.regionMapHeight)
+    if (st.regionMap == nullptr || !st.regionMapPainted || x < 0 || y < 0 ||
+        x >= st.regionMapWidth || y >= st.regionMapHeight)
         return 0;
     std::size_t w = static_cast<std::size_t>(st.regionMapWidth);
     std::size_t high = 2 * static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x);
@@ -199,6 +200,7 @@ void ReleaseCallStorage() {
     st.sizePeakCount = 0;
     ZsFree(st.regionMap);
     st.regionMap = nullptr;
+    st.regionMapPainted = false;
     st.blocks.RemoveAll();
     st.lineArray.RemoveAll();
     st.outRegions.RemoveAll();

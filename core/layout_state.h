@@ -40,6 +40,10 @@ struct LayoutState {
     uint8_t* regionMap = nullptr;
     int32_t regionMapWidth = 0;
     int32_t regionMapHeight = 0;
+    // Whoever paints ids into the map sets this.  The layout itself never
+    // paints, so its every id is 0 and the map is not read at all: on a
+    // large sheet the reads would fault in pages of zeros one by one.
+    bool regionMapPainted = false;
 
     bool allowHorizontalText = true;
     bool allowVerticalText = true;

@@ -100,6 +100,7 @@ TEST_F(ClassifyBlockTest, CrossesRegionsLooksAtTheInsetCorners) {
     const int32_t w = st.regionMapWidth;
     for (int32_t y = 95; y < 110; ++y)
         for (int32_t x = 95; x < 110; ++x) st.regionMap[(2 * y + 1) * w + x] = 1;
+    st.regionMapPainted = true;
     EXPECT_TRUE(CrossesRegions(Rect{10, 10, 100, 100}));   // corner (95, 95)
     EXPECT_FALSE(CrossesRegions(Rect{10, 10, 99, 99}));    // corner (94, 94)
     EXPECT_FALSE(CrossesRegions(Rect{90, 90, 110, 110}));  // all four corners in region 1

@@ -399,6 +399,7 @@ TEST(RegionsDiffer, ComparesTheRegionIdsAtTheCentres) {
     // Region 1 over the bottom-right quarter (low byte plane).
     for (int32_t y = 90; y < 200; ++y)
         for (int32_t x = 90; x < 200; ++x) Layout().regionMap[(2 * y + 1) * 200 + x] = 1;
+    Layout().regionMapPainted = true;
     EXPECT_TRUE(zs::RegionsDiffer(a, b));
     EXPECT_TRUE(zs::RegionsDiffer(b, a));
     // Both centres and the union's centre (20, 70) lie in region 0.
@@ -417,6 +418,7 @@ TEST(DropRegionCrossingLines, DropsOnlyCandidatesWhoseCornersLieInDifferentRegio
     // Region 1 (low byte plane) from column 200 on.
     for (int32_t y = 0; y < 400; ++y)
         for (int32_t x = 200; x < 400; ++x) Layout().regionMap[(2 * y + 1) * 400 + x] = 1;
+    Layout().regionMapPainted = true;
     Scene::AddCandidate(Layout().hLines, Rect{10, 10, 190, 30}, {0, 1});    // region 0
     Scene::AddCandidate(Layout().hLines, Rect{150, 50, 300, 70}, {2, 3});   // straddles
     Scene::AddCandidate(Layout().vLines, Rect{250, 10, 270, 300}, {4, 5});  // region 1
