@@ -191,9 +191,6 @@ struct ScanBand {
     GrowArray<RunNode> nodes;          // the node pool: nodes are handed out
                                        // in order and never given back within
                                        // a band, so its free list is its tail
-    // The core of every run of the pool, cores[r] for nodes[r], kept apart
-    // so that a search along a scan line reads them close together.
-    GrowArray<BandRun> cores;
     GrowArray<int32_t> componentOfRun;  // component of every run, once found
     GrowArray<int32_t> stack;           // component search stack
     GrowArray<RunComponent> components;

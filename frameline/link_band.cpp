@@ -403,7 +403,6 @@ void LineFinder::GapSupport(int32_t li, int32_t c, int32_t* count, int32_t* wide
         return;
     }
     const zs::frameline::ScanBand& band = graph;
-    const BandRun* cores = band.cores.items;
     const RunNode* nodes = band.nodes.items;
     const int32_t tol = std::min(TruncToInt(l.thickness), 4);
     const LineFit fit = FitOf(l);
@@ -428,13 +427,13 @@ void LineFinder::GapSupport(int32_t li, int32_t c, int32_t* count, int32_t* wide
         int32_t lo = head;
         if (guess >= head && guess < end) {
             lo = guess;
-            while (lo > head && !(cores[lo - 1].end < below)) --lo;
-            while (lo < end && cores[lo].end < below) ++lo;
+            while (lo > head && !(nodes[lo - 1].coreEnd < below)) --lo;
+            while (lo < end && nodes[lo].coreEnd < below) ++lo;
         } else {
             int32_t hi = end;
             while (lo < hi) {
                 const int32_t mid = lo + ((hi - lo) >> 1);
-                if (cores[mid].end < below)
+                if (nodes[mid].coreEnd < below)
                     lo = mid + 1;
                 else
                     hi = mid;
@@ -445,9 +444,9 @@ void LineFinder::GapSupport(int32_t li, int32_t c, int32_t* count, int32_t* wide
             guess = at.nextCount > 0 ? at.nextFirst : -1;
         }
         for (int32_t r = lo; r < end; ++r) {
-            if (cores[r].start > above) break;
+            if (nodes[r].coreStart > above) break;
             ++*count;
-            *widestRun = std::max(*widestRun, cores[r].end - cores[r].start + 1);
+            *widestRun = std::max(*widestRun, nodes[r].coreEnd - nodes[r].coreStart + 1);
         }
     }
 }

@@ -25,7 +25,6 @@ void InitBand(ScanBand* band) {
     band->heads.Init(256, 256);
     band->lineRuns.Init(256, 256);
     band->nodes.Init(kNodePoolStep, kNodePoolStep);
-    band->cores.Init(kNodePoolStep, kNodePoolStep);
     band->componentOfRun.Init(kNodePoolStep, kNodePoolStep);
     band->stack.Init(kNodePoolStep, kNodePoolStep);
     band->components.Init(1000, 1000);
@@ -36,7 +35,6 @@ void ClearBand(ScanBand* band) {
     band->heads.count = 0;
     band->lineRuns.count = 0;
     band->nodes.count = 0;
-    band->cores.count = 0;
     band->componentOfRun.count = 0;
     band->stack.count = 0;
     band->components.count = 0;
@@ -51,7 +49,6 @@ void ReleaseBand(ScanBand* band) {
     band->heads.RemoveAll();
     band->lineRuns.RemoveAll();
     band->nodes.RemoveAll();
-    band->cores.RemoveAll();
     band->componentOfRun.RemoveAll();
     band->stack.RemoveAll();
     band->components.RemoveAll();
@@ -304,12 +301,7 @@ bool StoreRuns(const RasterImage& image, ScanBand* band, int32_t e, const BandRu
         if (want < static_cast<int64_t>(first) + n) want = static_cast<int64_t>(first) + n;
         if (want > INT32_MAX || !band->nodes.Reserve(static_cast<int32_t>(want))) return false;
     }
-    if (band->cores.capacity < band->nodes.capacity && !band->cores.Reserve(band->nodes.capacity))
-        return false;
     band->nodes.count = first + n;
-    band->cores.count = first + n;
-    std::memcpy(static_cast<void*>(band->cores.items + first), runs,
-                static_cast<std::size_t>(n) * sizeof(BandRun));
     const int32_t bandFirst = band->RunFirst(), bandLast = band->RunLast();
     for (int32_t i = 0; i < n; ++i) {
         RunNode& r = band->nodes[first + i];
