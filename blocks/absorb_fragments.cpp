@@ -249,10 +249,7 @@ bool FragmentSweep::AbsorbOne(int32_t a, int32_t s) {
     const Rect u = RectUnion(Q, S);
     if (!(CharLikeness(u) >= kPieceLikeness)) return true;
     Block joined = S;
-    joined.left = u.left;
-    joined.top = u.top;
-    joined.right = u.right;
-    joined.bottom = u.bottom;
+    static_cast<Rect&>(joined) = u;  // the union's box, the rest as it was
     ClassifyBlock(joined, true);
     // A union the classification rejects would vanish with both pieces.
     if (joined.kind == KindRemoved) return true;
@@ -287,10 +284,7 @@ bool FragmentSweep::AbsorbGroup(int32_t a, int32_t s) {
     const int32_t q = candidates_[0].id;
     Block& Q = blocks_[q];
     Block joined = Q;
-    joined.left = u.left;
-    joined.top = u.top;
-    joined.right = u.right;
-    joined.bottom = u.bottom;
+    static_cast<Rect&>(joined) = u;  // the union's box, the rest as it was
     ClassifyBlock(joined, true);
     // A union the classification rejects would vanish with every piece.
     if (joined.kind == KindRemoved) return true;

@@ -148,10 +148,7 @@ bool GrowBlock(PassState& s, GrowArray<Block>& blocks, int32_t p, int32_t reach,
         if (r == Pair::Skip) continue;
         Block joined = P;
         const Rect u = RectUnion(P, Q);
-        joined.left = u.left;
-        joined.top = u.top;
-        joined.right = u.right;
-        joined.bottom = u.bottom;
+        static_cast<Rect&>(joined) = u;  // the union's box, the rest as it was
         joined.pixelCount += Q.pixelCount;
         ClassifyBlock(joined, true);
         // A union that the classification rejects (a large sparse shape
