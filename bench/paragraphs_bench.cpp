@@ -57,15 +57,33 @@ const TwoColumnPage& ThePage() {
     return page;
 }
 
-void LoadState(const TwoColumnPage& p, bool splitLines) {
+// The page and its character sizes, as the block steps leave them.
+void LoadPage(const Page& page, int32_t sizeMin, int32_t sizeTypical, int32_t sizeMax) {
     zs::LayoutState& st = zs::Layout();
-    st.imageRows = p.page.rows();
-    st.imageWidth = p.page.width();
-    st.imageHeight = p.page.height();
+    st.imageRows = page.rows();
+    st.imageWidth = page.width();
+    st.imageHeight = page.height();
     zs::ScaleThresholds(300);
-    st.charSizeMin = 10;
-    st.charSizeTypical = 24;
-    st.charSizeMax = 40;
+    st.charSizeMin = sizeMin;
+    st.charSizeTypical = sizeTypical;
+    st.charSizeMax = sizeMax;
+}
+
+// One timed MergePara over the records loaded (timing paused on entry);
+// the number of regions it made.
+int64_t TimedMergePara(benchmark::State& state) {
+    state.ResumeTiming();
+    if (zs::MergePara() != 1) state.SkipWithError("MergePara failed");
+    const int64_t regions = zs::Layout().outRegions.count;
+    state.PauseTiming();
+    zs::ReleaseCallStorage();
+    state.ResumeTiming();
+    return regions;
+}
+
+void LoadState(const TwoColumnPage& p, bool splitLines) {
+    LoadPage(p.page, 10, 24, 40);
+    zs::LayoutState& st = zs::Layout();
     auto add = [&](const Box& b, uint8_t kind) {
         st.lineArray.Append(zs::RegionRecord{zs::Rect{b.left, b.top, b.right, b.bottom}, kind});
     };
@@ -142,25 +160,14 @@ void BM_MergeParaScatteredCharacters(benchmark::State& state) {
     int64_t regions = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        LoadPage(page, 10, 24, 40);
         zs::LayoutState& st = zs::Layout();
-        st.imageRows = page.rows();
-        st.imageWidth = page.width();
-        st.imageHeight = page.height();
-        zs::ScaleThresholds(300);
-        st.charSizeMin = 10;
-        st.charSizeTypical = 24;
-        st.charSizeMax = 40;
         const int32_t n = std::min<int32_t>(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(chars.size()));
         for (int32_t k = 0; k < n; ++k) {
             const Box& b = chars[static_cast<size_t>(k)];
             st.lineArray.Append(zs::RegionRecord{zs::Rect{b.left, b.top, b.right, b.bottom}, zs::KindChar});
         }
-        state.ResumeTiming();
-        if (zs::MergePara() != 1) state.SkipWithError("MergePara failed");
-        regions = zs::Layout().outRegions.count;
-        state.PauseTiming();
-        zs::ReleaseCallStorage();
-        state.ResumeTiming();
+        regions = TimedMergePara(state);
     }
     state.counters["regions"] = static_cast<double>(regions);
 }
@@ -186,23 +193,12 @@ void BM_MergeParaCrowdOfSquares(benchmark::State& state) {
     int64_t regions = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        LoadPage(page, 4, 4, 5);
         zs::LayoutState& st = zs::Layout();
-        st.imageRows = page.rows();
-        st.imageWidth = page.width();
-        st.imageHeight = page.height();
-        zs::ScaleThresholds(300);
-        st.charSizeMin = 4;
-        st.charSizeTypical = 4;
-        st.charSizeMax = 5;
         for (int32_t r = 0; r < rows; ++r)
             for (int32_t c = 0; c < rows; ++c)
                 st.lineArray.Append(zs::RegionRecord{zs::Rect{c * 9, r * 9, c * 9 + 4, r * 9 + 4}, zs::KindChar});
-        state.ResumeTiming();
-        if (zs::MergePara() != 1) state.SkipWithError("MergePara failed");
-        regions = zs::Layout().outRegions.count;
-        state.PauseTiming();
-        zs::ReleaseCallStorage();
-        state.ResumeTiming();
+        regions = TimedMergePara(state);
     }
     state.counters["regions"] = static_cast<double>(regions);
     state.counters["records"] = static_cast<double>(rows) * rows;
