@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/memory.h"
 #include "frameline/frameline.h"
 #include "plain_spans.h"
 
@@ -123,6 +124,51 @@ TEST(BuildSpans, EndPointsFarOffThePageMatchThePlainCutting) {
     f.vertical.segments.Append(Segment(600, 50, 600, 700, true));
     f.vertical.segments.Append(Segment(800, 90, 803, 520, false));
     ExpectSameSpans(&f);
+}
+
+TEST(BuildSpans, ThousandsOfLinesAreCutWithoutRoomForEveryPair) {
+    // Room for a point per pair of lines would be 20 bytes times the
+    // square of the line count (700 MB here); the storage grows with the
+    // points actually found instead.  Parallel lines do not cross, so each
+    // is one span, given forward and reversed.
+    CFrameLine f;
+    const int32_t lines = 6000;
+    for (int32_t i = 0; i < lines; ++i) {
+        const int32_t x = (i % 20) * 150, y = (i / 20) * 25;
+        f.horizontal.segments.Append(Segment(x, y, x + 100, y, false));
+    }
+    f.skewComputed = true;
+    ASSERT_EQ(0, f.BuildSpans(30));
+    ASSERT_EQ(2 * lines, f.spans.count);
+    EXPECT_EQ(5999, f.spans[2 * lines - 1].segment);
+    EXPECT_EQ(2950, f.spans[2 * lines - 1].fromX);
+}
+
+TEST(BuildSpans, OutOfMemoryGivesNoSpansOrAllOfThem) {
+    CFrameLine reference;
+    Dice dice{5};
+    AddGrid(&reference, &dice, 10, 10, 600);
+    reference.skewComputed = true;
+    ASSERT_EQ(0, reference.BuildSpans(30));
+    bool succeeded = false;
+    for (long allowed = 0; allowed < 40; ++allowed) {
+        SCOPED_TRACE(::testing::Message() << allowed << " allocations allowed");
+        CFrameLine f;
+        Dice again{5};
+        AddGrid(&f, &again, 10, 10, 600);
+        f.skewComputed = true;
+        zs::AllocHookArm(allowed);
+        const int32_t status = f.BuildSpans(30);
+        zs::AllocHookReset();
+        if (status != 0) {
+            EXPECT_EQ(0, f.spans.count);
+            continue;
+        }
+        succeeded = true;
+        ASSERT_EQ(reference.spans.count, f.spans.count);
+        for (int32_t i = 0; i < f.spans.count; ++i) EXPECT_EQ(reference.spans[i].toX, f.spans[i].toX);
+    }
+    EXPECT_TRUE(succeeded);
 }
 
 TEST(BuildSpans, NoLinesGiveNoSpans) {
