@@ -195,9 +195,7 @@ bool Anchored(const SpanWork& work, const SpanPoint& a, const SpanPoint& b) {
     return std::binary_search(first, last, PlaceOf(a.x, a.y)) ||
            std::binary_search(first, last, PlaceOf(b.x, b.y));
 }
-}  // namespace
 
-namespace {
 // Crossings: both lines own a copy of the point.
 bool AddCrossings(const CFrameLine& frame, SpanWork* work, int32_t n, int32_t maxTolerance) {
     for (int32_t i = 0; i < n; ++i) {
