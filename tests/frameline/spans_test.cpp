@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/memory.h"
+#include "core/random.h"
 #include "frameline/frameline.h"
 #include "plain_spans.h"
 
@@ -17,13 +18,11 @@ using zs::CFrameLine;
 using zs::LineSegment;
 using zs::frameline::EraseSpan;
 
-// The Windows C runtime's sequence, so the cases are the same everywhere.
+// The library's own sequence, so the cases are the same everywhere.
 struct Dice {
-    uint32_t state;
-    int32_t Next(int32_t n) {
-        state = state * 214013u + 2531011u;
-        return static_cast<int32_t>((state >> 16) & 0x7fff) % n;
-    }
+    zs::WindowsRand rand;
+    explicit Dice(uint32_t seed) : rand(seed) {}
+    int32_t Next(int32_t n) { return rand.Next() % n; }
 };
 
 LineSegment Segment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool offSkew) {
