@@ -8,12 +8,14 @@
 // (text / table / image, direction h or v).
 #include "analysis.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
 #include <leptonica/allheaders.h>
 
+#include "ocr.h"
 #include "overlay.h"
 #include "zefseg32.h"
 
@@ -217,6 +219,20 @@ void PutSkew(Json& j, const SkewMeasure& m) {
     j["skew_depth"] = m.depth;
 }
 
+// Recognition reads the page the layout's boxes lie on: the grey or colour
+// page as read when the layout saw it on the same grid (the recogniser
+// binarises it in its own way), else the 1-bit page the layout saw.
+void RecogniseLayout(Json& j, PreparedPage& p, const OcrOptions& ocr) {
+    Pix* read = p.loaded.pix.get();
+    if (p.loaded.depth != PageDepth::Bilevel && pixGetWidth(read) == p.bilevel.width &&
+        pixGetHeight(read) == p.bilevel.height) {
+        RecognisePage(j, read, p.dpi, ocr);
+    } else {
+        PixPtr bits = BilevelToPix(p.bilevel, p.dpi);
+        RecognisePage(j, bits.get(), p.dpi, ocr);
+    }
+}
+
 std::vector<LayoutRegion> RunLayout(PreparedPage& p, const AnalysisOptions& options,
                                     const Box& area) {
     int32_t option = static_cast<int32_t>(options.directions);
@@ -249,6 +265,7 @@ std::vector<LayoutRegion> RunLayout(PreparedPage& p, const AnalysisOptions& opti
 }
 
 Json Layout(const PageTask& task, const AnalysisOptions& options) {
+    const auto started = std::chrono::steady_clock::now();
     PreparedPage p = Prepare(task, options, true);
     Json j = PageHeader(task, options, p);
     Box area = AreaOnPage(options, p.bilevel);
@@ -298,6 +315,12 @@ Json Layout(const PageTask& task, const AnalysisOptions& options) {
     }
     j["regions"] = std::move(regions);
     j["lines"] = std::move(lines);
+    if (options.command == Command::Ocr) {
+        const double layoutSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        RecogniseLayout(j, p, options.ocr);
+        j["ocr"]["seconds"]["layout"] = std::round(layoutSeconds * 10000.0) / 10000.0;
+    }
     if (!task.overlayOutput.empty()) WriteOverlay(p.loaded.pix.get(), j, task.overlayOutput);
     return j;
 }
@@ -420,6 +443,16 @@ Json BinarizeOnly(const PageTask& task, const AnalysisOptions& options) {
     return j;
 }
 
+// The recogniser's own page segmentation on the page as read, for
+// comparison with ours.
+Json OwnLayoutOcr(const PageTask& task, const AnalysisOptions& options) {
+    PreparedPage p = Prepare(task, options, false);
+    Json j = PageHeader(task, options, p);
+    RecogniseWithOwnLayout(j, p.loaded.pix.get(), p.dpi, options.ocr);
+    j["ocr"]["seconds"]["layout"] = 0.0;
+    return j;
+}
+
 }  // namespace
 
 const char* CommandName(Command command) {
@@ -431,6 +464,7 @@ const char* CommandName(Command command) {
         case Command::EraseLines: return "erase-lines";
         case Command::CheckText: return "check-text";
         case Command::Binarize: return "binarize";
+        case Command::Ocr: return "ocr";
     }
     return "layout";
 }
@@ -508,6 +542,9 @@ Json AnalysePage(const PageTask& task, const AnalysisOptions& options) {
         case Command::EraseLines: return EraseLines(task, options);
         case Command::CheckText: return CheckText(task, options);
         case Command::Binarize: return BinarizeOnly(task, options);
+        case Command::Ocr:
+            return options.ocr.layout == OcrLayout::Tesseract ? OwnLayoutOcr(task, options)
+                                                              : Layout(task, options);
     }
     throw ToolError("unknown command");
 }

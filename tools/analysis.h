@@ -15,10 +15,11 @@
 #include "model.h"
 
 #include "image_io.h"
+#include "ocr.h"
 
 namespace zefseg_tool {
 
-enum class Command { Layout, Lines, Skew, Deskew, EraseLines, CheckText, Binarize };
+enum class Command { Layout, Lines, Skew, Deskew, EraseLines, CheckText, Binarize, Ocr };
 
 const char* CommandName(Command command);
 
@@ -45,6 +46,7 @@ struct AnalysisOptions {
     int32_t skewDepth = 0;         // skew, deskew: 0 from the image, else 1, 8 or 24
     std::optional<double> angle;   // deskew: skew in degrees instead of measuring
     std::vector<Box> boxes;        // check-text
+    OcrOptions ocr;                // ocr: languages, level, whose layout
 };
 
 // Where one page comes from and where its images go.

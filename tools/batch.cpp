@@ -183,6 +183,13 @@ Json Summarize(const Json& model) {
         s["region_types"] = counts;
     }
     if (model.contains("lines")) s["lines"] = model["lines"].size();
+    if (model.contains("text") && model["text"].is_string()) {
+        size_t characters = 0;  // code points of the UTF-8 text
+        for (unsigned char c : model["text"].get_ref<const std::string&>()) {
+            characters += (c & 0xC0) != 0x80;
+        }
+        s["characters"] = characters;
+    }
     if (model.contains("boxes")) s["boxes"] = model["boxes"];
     return s;
 }
@@ -196,7 +203,7 @@ std::string SummaryLine(const Job& job, const Json& model) {
         std::snprintf(buf, sizeof buf, "%.2f", model["skew_deg"].get<double>());
         out << ", skew " << buf << " deg";
     }
-    if (model.contains("regions") && model["command"] == "layout") {
+    if (model.contains("regions") && (model["command"] == "layout" || model["command"] == "ocr")) {
         Json s = Summarize(model);
         out << ", " << s["regions"].get<size_t>() << " regions";
         if (!s["region_types"].empty()) {
@@ -501,9 +508,7 @@ void Batch::Collect(size_t index, int waitStatus, bool timedOut) {
     }
     if (job.status == JobStatus::Ok && !job.resultPath.empty()) {
         try {
-            std::string text = batch_.format == OutputFormat::Page ? RenderPageXml(job.model)
-                               : batch_.format == OutputFormat::Alto ? RenderAlto({job.model})
-                                                                     : RenderJson({job.model});
+            std::string text = RenderPages(batch_.format, {job.model});
             WriteFileAtomic(job.resultPath, text);
         } catch (const std::exception& e) {
             job.status = JobStatus::Failed;
@@ -668,9 +673,7 @@ void Batch::WriteStream() {
         }
     }
     if (models.empty()) return;
-    std::string text = !TextResult() || batch_.format == OutputFormat::Json ? RenderJson(models)
-                       : batch_.format == OutputFormat::Alto              ? RenderAlto(models)
-                                                                          : RenderPageXml(models[0]);
+    std::string text = RenderPages(TextResult() ? batch_.format : OutputFormat::Json, models);
     if (TextResult() && !batch_.output.empty() && batch_.output != "-") {
         try {
             MakeDirectories(fs::path(batch_.output).parent_path().string());
