@@ -43,6 +43,11 @@ constexpr const char* kDebianTessdata = "/usr/share/tesseract-ocr/5/tessdata";
 // A line whose short side is below this many pixels holds no letter the
 // recogniser can scale to its line height; it is skipped with a note.
 constexpr int32_t kMinLineSide = 3;  // pixels
+// White paper set around each line or region handed to the recogniser:
+// its lines are trained with a margin, and text cut tight to its ink reads
+// worse (a vertical column cut at its ink loses its first characters).
+constexpr int32_t kMinPaperMargin = 8;       // pixels
+constexpr int32_t kPaperMarginPerInch = 15;  // a fifteenth of an inch: 20 px at 300 dpi
 // Leptonica and Tesseract keep image sides below this.
 constexpr int32_t kMaxLineSide = 32767;  // pixels
 
@@ -200,10 +205,12 @@ Engines& TheEngines() {
     return engines;
 }
 
-// Reads one page: hands the page to each engine once, then rectangles of it.
+// Reads rectangles of one page: each is cut out of the page and set on
+// white paper, so that the recogniser sees nothing of the neighbouring
+// lines and has the margin around the text it is trained with.
 class PageReader {
 public:
-    PageReader(Pix* image, int dpi) : image_(image), dpi_(dpi) {}
+    PageReader(Pix* image, int dpi) : image_(image), dpi_(dpi > 0 ? dpi : 300) {}
     ~PageReader() {
         for (tesseract::TessBaseAPI* api : used_) api->Clear();
     }
@@ -212,18 +219,27 @@ public:
 
     BlockRead Read(const std::string& lang, const int32_t (&box)[4], tesseract::PageSegMode mode) {
         tesseract::TessBaseAPI& api = TheEngines().Get(lang);
+        used_.insert(&api);
         auto t0 = Clock::now();
-        if (used_.insert(&api).second) {
-            api.SetImage(image_);
-            api.SetSourceResolution(dpi_);
-        }
         BlockRead block;
+        const int32_t pad = std::max(kMinPaperMargin, dpi_ / kPaperMarginPerInch);
+        PixPtr crop = CropOnPaper(box, pad);
+        if (!crop) {
+            block.accepted = false;
+            return block;
+        }
+        api.SetImage(crop.get());
+        api.SetSourceResolution(dpi_);
         api.SetPageSegMode(mode);
-        api.SetRectangle(box[0], box[1], box[2] - box[0], box[3] - box[1]);
         if (api.Recognize(nullptr) != 0) {
             block.accepted = false;
         } else {
             block.lines = Collect(api);
+            const int32_t dx = box[0] - pad, dy = box[1] - pad;
+            for (LineRead& line : block.lines) {
+                Shift(line.box, dx, dy);
+                for (WordRead& w : line.words) Shift(w.box, dx, dy);
+            }
         }
         seconds_ += std::chrono::duration<double>(Clock::now() - t0).count();
         return block;
@@ -256,6 +272,23 @@ public:
     }
 
 private:
+    static void Shift(int32_t (&b)[4], int32_t dx, int32_t dy) {
+        b[0] += dx;
+        b[2] += dx;
+        b[1] += dy;
+        b[3] += dy;
+    }
+
+    PixPtr CropOnPaper(const int32_t (&box)[4], int32_t pad) const {
+        BOX* b = boxCreate(box[0], box[1], box[2] - box[0], box[3] - box[1]);
+        PixPtr part(pixClipRectangle(image_, b, nullptr));
+        boxDestroy(&b);
+        if (!part) return nullptr;
+        l_uint32 white = 0;
+        pixGetBlackOrWhiteVal(part.get(), L_GET_WHITE_VAL, &white);
+        return PixPtr(pixAddBorderGeneral(part.get(), pad, pad, pad, pad, white));
+    }
+
     Pix* image_;
     int dpi_;
     std::set<tesseract::TessBaseAPI*> used_;
@@ -473,8 +506,12 @@ private:
             }
             for (size_t k = 0; k < wordsOf.size(); ++k) {
                 Json& line = lines.at(region["lines"][k].get<size_t>());
-                std::string lineText = JoinWords(wordsOf[k]);
-                PutText(line, wordsOf[k], lineText);
+                PutText(line, wordsOf[k], JoinWords(wordsOf[k]));
+            }
+            // The region reads as the recogniser read the block: its lines
+            // may cut the layout's pieces of a line differently.
+            for (const LineRead& l : read.lines) {
+                std::string lineText = JoinWords(WordsJson(l.words));
                 if (!lineText.empty()) text += (text.empty() ? "" : "\n") + lineText;
             }
         }
