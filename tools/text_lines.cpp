@@ -36,12 +36,13 @@ namespace zefseg_tool {
 
 namespace {
 
-constexpr int32_t kSplitHeightPct = 170;  // a piece this many percent of the line height may hold two rows
+constexpr int32_t kSplitHeightPct = 170;  // a piece this many percent of its letters' height may hold two rows
 constexpr int32_t kBandFloorPct = 15;     // profile below this share of its peak separates bands
-constexpr int32_t kMinBandPct = 40;       // a band is a row when at least this share of the line height
+constexpr int32_t kMinBandPct = 40;       // a band is a row when at least this share of the letters' height
 constexpr int32_t kJoinGapPct = 250;      // word gaps up to this many percent of the line height are bridged
 constexpr int32_t kLooseReachPct = 50;    // a loose mark this close to a line end joins the line
 constexpr int32_t kHugePct = 250;         // a component higher than this is no letter of a line
+constexpr int32_t kThinRowPct = 50;       // rows thinner than this share of the line height are marks
 constexpr int32_t kJoinRounds = 3;
 constexpr int32_t kBaselineMinLetters = 3;
 
@@ -223,14 +224,25 @@ int32_t TypicalLineHeight(const std::vector<Span>& pieces, const std::vector<Spa
     return std::max(1, WeightedMedian(all));
 }
 
+// The median height of boxes across the line; 0 for none.
+int32_t MedianAcross(const std::vector<const Span*>& v) {
+    std::vector<std::pair<int32_t, int64_t>> h;
+    for (const Span* s : v) h.emplace_back(s->Across(), 1);
+    return WeightedMedian(std::move(h));
+}
+
 // A piece of two or more rows, cut into one piece per row; the piece
-// itself when its components show a single row.
-std::vector<Span> SplitRows(const Span& piece, const std::vector<Span>& comps, int32_t height) {
+// itself when its components show a single row.  Letters are measured on
+// the piece's own components, since a region's pieces may be mostly such
+// doubled rows.
+std::vector<Span> SplitRows(const Span& piece, const std::vector<Span>& comps) {
     std::vector<const Span*> inside;
     for (const Span& c : comps)
         if (HoldsCentre(piece, c)) inside.push_back(&c);
     const int32_t n = piece.Across();
-    if (inside.size() < 2 || n <= 0) return {piece};
+    const int32_t height = MedianAcross(inside);
+    if (inside.size() < 2 || n <= 0 || height <= 0 || 100 * n < kSplitHeightPct * height)
+        return {piece};
     std::vector<int64_t> profile(static_cast<size_t>(n), 0);
     for (const Span* c : inside) {
         if (100 * c->Across() > kHugePct * height) continue;
@@ -339,6 +351,48 @@ std::vector<Span> JoinRound(std::vector<Span> pieces, int32_t maxGap, bool* chan
     return out;
 }
 
+// Rows of marks much thinner than a line (dots and accents above a row,
+// the small reading marks beside a column) are no lines of their own: each
+// joins the neighbouring line it runs along, when one lies within half a
+// line height across.
+std::vector<Span> AbsorbThinRows(std::vector<Span> rows, int32_t height) {
+    const size_t n = rows.size();
+    std::vector<int32_t> parent(n);
+    for (size_t i = 0; i < n; ++i) parent[i] = static_cast<int32_t>(i);
+    for (size_t i = 0; i < n; ++i) {
+        const Span& t = rows[i];
+        if (100 * t.Across() >= kThinRowPct * height) continue;
+        int32_t best = -1;
+        int32_t bestGap = 0;
+        for (size_t j = 0; j < n; ++j) {
+            const Span& l = rows[j];
+            if (j == i || 100 * l.Across() < kThinRowPct * height) continue;
+            const int32_t along = std::min(t.a1, l.a1) - std::max(t.a0, l.a0);
+            if (2 * along < t.Along()) continue;
+            const int32_t gap = std::max(l.c0 - t.c1, t.c0 - l.c1);
+            if (2 * gap > height) continue;
+            if (best < 0 || gap < bestGap) {
+                best = static_cast<int32_t>(j);
+                bestGap = gap;
+            }
+        }
+        if (best >= 0) parent[i] = best;  // thin rows never take others in
+    }
+    std::vector<Span> out;
+    std::vector<int32_t> slot(n, -1);
+    for (size_t i = 0; i < n; ++i) {
+        if (parent[i] != static_cast<int32_t>(i)) continue;
+        slot[i] = static_cast<int32_t>(out.size());
+        out.push_back(rows[i]);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (parent[i] == static_cast<int32_t>(i)) continue;
+        Span& into = out[static_cast<size_t>(slot[static_cast<size_t>(parent[i])])];
+        into = Joined(into, rows[i]);
+    }
+    return out;
+}
+
 // The line a component belongs to: the one holding its centre (nearest
 // across when several do), else one whose end it lies just beside and
 // whose height holds most of it; -1 for none.
@@ -419,22 +473,18 @@ std::vector<WholeLine> RowStep(const TextRegionBox& region, const std::vector<Bo
     std::vector<Span> pieces, comps;
     for (const Box& b : entryBoxes) pieces.push_back(ToSpan(b, v));
     for (const Box& b : compBoxes) comps.push_back(ToSpan(b, v));
-    const int32_t height = TypicalLineHeight(pieces, comps);
 
     std::vector<Span> rows;
-    for (const Span& p : pieces) {
-        if (100 * p.Across() < kSplitHeightPct * height) {
-            rows.push_back(p);
-            continue;
-        }
-        for (const Span& s : SplitRows(p, comps, height)) rows.push_back(s);
-    }
+    for (const Span& p : pieces)
+        for (const Span& s : SplitRows(p, comps)) rows.push_back(s);
+    const int32_t height = TypicalLineHeight(rows, comps);
     const int32_t maxGap = kJoinGapPct * height / 100;
     for (int32_t round = 0; round < kJoinRounds; ++round) {
         bool changed = false;
         rows = JoinRound(std::move(rows), maxGap, &changed);
         if (!changed) break;
     }
+    rows = AbsorbThinRows(std::move(rows), height);
 
     std::vector<std::vector<Span>> members(rows.size());
     for (const Span& c : comps) {
