@@ -5,20 +5,25 @@
 // horizontal text, y and x for vertical columns), so one procedure serves
 // both directions.  In each region:
 //
-//  1. The typical line height is the length-weighted median height of the
+//  1. A piece much higher than its own letters (the median height of the
+//     components whose centres lie in it) is looked at from across: the
+//     profile of those components, each counted with its length along the
+//     line, shows one band per row.  Two or more clear bands, and the piece
+//     becomes one piece per band, each made of the components whose centres
+//     lie in it.  Letters are measured on the piece itself because the
+//     pieces of a region may be mostly such doubled rows.
+//  2. The typical line height is the length-weighted median height of the
 //     region's pieces that hold several letters (pieces at least twice as
 //     long as high), else of all its pieces.
-//  2. A piece much higher than that is looked at from across: the profile
-//     of its components (each counted with its length along the line) shows
-//     one band per row.  Two or more clear bands, and the piece becomes one
-//     piece per band, each made of the components whose centres lie in it.
 //  3. Pieces of one row are joined: each piece is paired with its nearest
 //     successor along the line that shares most of its height (the overlap
 //     across is at least half the lower piece's height and a quarter of the
 //     higher one's), within a gap of a few line heights.  Only pairs that
 //     choose each other are joined, so a piece never bridges to a row it
 //     merely touches; a few rounds join the chains that the first round's
-//     choices left apart.
+//     choices left apart.  Rows much thinner than a line (dots, accents, the
+//     small reading marks beside a column) then join the line they run
+//     along.
 //  4. The page's components are handed to the lines: a component whose
 //     centre lies in a line belongs to it; one just beside a line's end and
 //     mostly within its height (a comma, a dot the layout left loose) joins
