@@ -226,9 +226,9 @@ def preparations(tool):
     return ["none"] + list(STEPS) + ["all"], True
 
 
-def run_page(tool, image, gt, prepare, has_prepare, folder):
+def run_page(tool, image, gt, prepare, has_prepare, folder, extra=()):
     out = os.path.join(folder, "result.json")
-    cmd = [tool, "layout", image, "-o", out, "-q"]
+    cmd = [tool, "layout", image, "-o", out, "-q"] + list(extra)
     if has_prepare:
         cmd += ["--prepare", prepare]
     start = time.perf_counter()
@@ -243,8 +243,11 @@ def run_page(tool, image, gt, prepare, has_prepare, folder):
     pixel = layout.get("pixel_f1") or {}
     return {
         "region_f1": layout.get("f1"), "pixel_f1": pixel.get("all"),
-        "line_f1": lines.get("f1"), "line_f1_h": lines.get("f1_h"),
-        "line_f1_v": lines.get("f1_v"), "order_tau": layout.get("order_tau"),
+        "line_f1": lines.get("f1"),
+        # Within a direction only where the page has lines of it.
+        "line_f1_h": lines.get("f1_h") if lines.get("n_gt_h") else None,
+        "line_f1_v": lines.get("f1_v") if lines.get("n_gt_v") else None,
+        "order_tau": layout.get("order_tau"),
         "seconds": seconds,
         "lines": (lines.get("matched"), lines.get("n_gt"), lines.get("n_pred")),
     }
@@ -315,6 +318,7 @@ def main():
                   and os.path.exists(os.path.join(args.pages, f[:-8] + ".png")))
     preps, has_prepare = preparations(args.tool)
     results = {}
+    pieces = {}
     with tempfile.TemporaryDirectory() as tmp:
         drawn = write_drawn(tmp)
         pages = [(n, os.path.join(args.pages, n)) for n in real] + \
@@ -325,6 +329,10 @@ def main():
                                                  prep, has_prepare, tmp)
                 print("%-9s %-32s lines %s" % (prep, name, results[(prep, name)]["lines"]),
                       file=sys.stderr)
+        # The library's own line pieces, for comparison with the whole lines.
+        for name, stem in pages:
+            pieces[name] = run_page(args.tool, stem + ".png", stem + ".gt.json", "none",
+                                    has_prepare, tmp, ["--lines", "pieces"])
 
     doc = ["# Accuracy of the layout", "",
            "Written by `scripts/measure_accuracy.py` (run it with /usr/bin/python3 after a "
@@ -341,6 +349,17 @@ def main():
     doc += ["Real pages: %s.  Drawn pages: %s (300 dpi, level, 1 bit)." % (
         ", ".join(real), ", ".join(drawn)), "", "## Summary", ""]
     doc += summary_table(results, preps, real, drawn)
+    doc += ["", "## Whole lines and line pieces", "",
+            "Line F1 of the whole lines (`--lines whole`, the default) beside that of "
+            "`AutoLineInfo`'s pieces of each region (`--lines pieces`), without "
+            "preparation; matched / ground-truth / found lines in brackets.", "",
+            "| page | whole lines | line pieces |", "|---|---|---|"]
+    for n in real + drawn:
+        w, p = results[("none", n)], pieces[n]
+        if w["lines"][1] is None:
+            continue
+        doc.append("| %s | %s (%d/%d/%d) | %s (%d/%d/%d) |" % (
+            n, cell(w["line_f1"]), *w["lines"], cell(p["line_f1"]), *p["lines"]))
     for prep in preps:
         doc += ["", "## Preparation: %s" % prep, ""]
         doc += page_table([(n, results[(prep, n)]) for n in real + drawn])

@@ -361,7 +361,6 @@ Json Layout(const PageTask& task, const AnalysisOptions& options) {
         regions.push_back(std::move(reg));
     }
     j["regions"] = std::move(regions);
-    j["lines_form"] = !options.withLines ? Json(nullptr) : Json(wholeLines ? "whole" : "pieces");
     j["lines"] = std::move(lines);
     if (!task.overlayOutput.empty()) WriteOverlay(p.loaded.pix.get(), j, task.overlayOutput);
     return j;

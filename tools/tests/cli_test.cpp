@@ -433,10 +433,10 @@ TEST_F(SamplePageTest, JsonHasTheFieldsScoringReads) {
         EXPECT_TRUE(r["type"] == "text" || r["type"] == "table" || r["type"] == "image");
         EXPECT_EQ(r["bbox"].size(), 4u);
     }
-    EXPECT_EQ(m["lines_form"], "whole");
     for (const Json& l : m["lines"]) {
         EXPECT_TRUE(l["direction"] == "h" || l["direction"] == "v");
         EXPECT_FALSE(l["components"].empty());
+        EXPECT_FALSE(l.contains("score"));  // whole lines: the layout scores no line
     }
 }
 

@@ -212,8 +212,7 @@ TEST(RowStep, ToolWritesWholeLinesByDefaultAndPiecesOnRequest) {
     ASSERT_EQ(pieces.exitCode, 0) << pieces.err;
     ASSERT_EQ(xml.exitCode, 0) << xml.err;
     const Json w = tooltest::ParseJson(whole.out), p = tooltest::ParseJson(pieces.out);
-    EXPECT_EQ(w["lines_form"], "whole");
-    EXPECT_EQ(p["lines_form"], "pieces");
+    for (const Json& l : p["lines"]) EXPECT_TRUE(l["score"].is_number());
     ASSERT_EQ(w["lines"].size(), rows.size());
     EXPECT_GT(p["lines"].size(), rows.size());
     for (const Json& l : w["lines"]) {
