@@ -22,6 +22,7 @@
 #include <leptonica/allheaders.h>
 
 #include "atomic_file.h"
+#include "pdf_input.h"
 
 namespace zefseg_tool {
 
@@ -137,6 +138,7 @@ void QuietImageLibrary() {
 
 int32_t CountPages(const std::string& path) {
     CheckReadable(path);
+    if (IsPdfFile(path)) return CountPdfPages(path);
     StderrSilencer quiet;
     int32_t format = FileFormat(path);
     if (!L_FORMAT_IS_TIFF(format)) return 1;
@@ -149,8 +151,9 @@ int32_t CountPages(const std::string& path) {
     return n;
 }
 
-LoadedPage LoadPage(const std::string& path, int32_t index) {
+LoadedPage LoadPage(const std::string& path, int32_t index, int32_t renderDpi) {
     CheckReadable(path);
+    if (IsPdfFile(path)) return LoadPdfPage(path, index, renderDpi);
     int32_t format = FileFormat(path);
     PixPtr pix;
     if (L_FORMAT_IS_TIFF(format)) {
