@@ -361,13 +361,22 @@ bool IsWritableImageName(const std::string& path) {
     return WriteFormatFor(path, 1) != IFF_UNKNOWN;
 }
 
-bool HasImageExtension(const std::string& path) {
-    static const char* const kExtensions[] = {".png", ".tif", ".tiff", ".pbm", ".pgm", ".ppm",
-                                              ".pnm", ".jpg", ".jpeg", ".bmp", ".jp2", ".webp",
-                                              ".gif"};
-    std::string ext = LowerExtension(path);
-    return std::any_of(std::begin(kExtensions), std::end(kExtensions),
-                       [&](const char* e) { return ext == e; });
+bool IsPageFile(const std::string& path, std::string* whyNot) {
+    try {
+        CheckReadable(path);
+    } catch (const ToolError& e) {
+        *whyNot = e.what();
+        return false;
+    }
+    if (IsPdfFile(path)) return true;
+    StderrSilencer quiet;
+    l_int32 format = IFF_UNKNOWN;
+    if (findFileFormat(path.c_str(), &format) != 0 || format == IFF_UNKNOWN ||
+        format == IFF_PS || format == IFF_LPDF) {
+        *whyNot = "not an image or PDF file (by its content)";
+        return false;
+    }
+    return true;
 }
 
 void WriteImage(Pix* pix, const std::string& path) {

@@ -108,7 +108,8 @@ void WriteImage(Pix* pix, const std::string& path);
 // True when the extension names an image format the tool writes.
 bool IsWritableImageName(const std::string& path);
 
-// True when a file in a directory listing looks like a page image.
-bool HasImageExtension(const std::string& path);
+// True when the file is an image or a PDF by its content (whatever its
+// name); otherwise false with the reason in *whyNot.
+bool IsPageFile(const std::string& path, std::string* whyNot);
 
 }  // namespace zefseg_tool
