@@ -8,7 +8,8 @@
 // ReadingOrder of RegionRefIndexed, ALTO in a ReadingOrder OrderedGroup of
 // ElementRef, and the blocks themselves are written in that order too.
 // Neither format has a field for the library's line scores or component
-// boxes; those stay in the JSON.
+// boxes; those stay in the JSON.  A line's baseline goes to PAGE's Baseline
+// and ALTO's BASELINE, both as "x1,y1 x2,y2".
 #include "formats.h"
 
 #include <cstdio>
@@ -45,6 +46,16 @@ std::string Points(const Json& bbox) {
     std::ostringstream s;
     s << r.l << ',' << r.t << ' ' << x1 << ',' << r.t << ' ' << x1 << ',' << y1 << ' ' << r.l
       << ',' << y1;
+    return s.str();
+}
+
+// A polyline of the result model ([[x, y], ...]) as "x1,y1 x2,y2 ...".
+std::string PolylinePoints(const Json& points) {
+    std::ostringstream s;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i > 0) s << ' ';
+        s << points[i].at(0).get<int32_t>() << ',' << points[i].at(1).get<int32_t>();
+    }
     return s.str();
 }
 
@@ -250,6 +261,10 @@ std::string RenderPageXml(const Json& page) {
             tl.append_attribute("id") = line.value("id", "").c_str();
             tl.append_child("Coords").append_attribute("points") =
                 Points(line.at("bbox")).c_str();
+            if (line.contains("baseline")) {
+                tl.append_child("Baseline").append_attribute("points") =
+                    PolylinePoints(line["baseline"]).c_str();
+            }
             const Json& words = line.value("words", Json::array());
             for (size_t w = 0; w < words.size(); ++w) {
                 pugi::xml_node word = tl.append_child("Word");
@@ -350,6 +365,9 @@ std::string RenderAlto(const std::vector<Json>& pages) {
                     pugi::xml_node tl = block.append_child("TextLine");
                     tl.append_attribute("ID") = (id + "_l" + std::to_string(n++)).c_str();
                     place(tl, line.at("bbox"));
+                    if (line.contains("baseline")) {
+                        tl.append_attribute("BASELINE") = PolylinePoints(line["baseline"]).c_str();
+                    }
                     const Json& words = line.value("words", Json::array());
                     for (size_t w = 0; w < words.size(); ++w) {
                         if (w > 0) {

@@ -593,13 +593,18 @@ OcrLanguages ResolveLanguages(const std::string& lang) {
     }
     OcrLanguages langs;
     langs.horizontal = JoinLanguages(names);
+    // Vertical text is read by the vertical models alone where the list has
+    // any: a horizontal model (eng beside jpn) only misreads a column.
     std::vector<std::string> vertical, page = names;
     for (const std::string& n : names) {
-        std::string v = EndsWith(n, "_vert") || !ModelInstalled(dir, n + "_vert") ? n : n + "_vert";
+        std::string v = EndsWith(n, "_vert")                  ? n
+                        : ModelInstalled(dir, n + "_vert") ? n + "_vert"
+                                                           : std::string();
+        if (v.empty()) continue;
         if (std::find(vertical.begin(), vertical.end(), v) == vertical.end()) vertical.push_back(v);
         if (std::find(page.begin(), page.end(), v) == page.end()) page.push_back(v);
     }
-    langs.vertical = JoinLanguages(vertical);
+    langs.vertical = vertical.empty() ? langs.horizontal : JoinLanguages(vertical);
     langs.page = JoinLanguages(page);
     return langs;
 }

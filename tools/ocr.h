@@ -42,8 +42,8 @@ struct OcrOptions {
 };
 
 // The models for horizontal and for vertical text.  Vertical text is read
-// with each language's vertical model where one is installed ("jpn" gives
-// "jpn_vert"), else with the language as given.
+// with the vertical models of the languages that have one installed
+// ("eng+jpn" gives "jpn_vert"), else with the languages as given.
 struct OcrLanguages {
     std::string horizontal;
     std::string vertical;
