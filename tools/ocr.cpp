@@ -228,6 +228,7 @@ public:
             block.accepted = false;
             return block;
         }
+        if (Blank(crop.get())) return block;
         api.SetImage(crop.get());
         api.SetSourceResolution(dpi_);
         api.SetPageSegMode(mode);
@@ -235,10 +236,13 @@ public:
             block.accepted = false;
         } else {
             block.lines = Collect(api);
+            // On the page, and inside the box handed over: the paper around
+            // it is ours, and the recogniser's boxes of vertical text reach
+            // into it.
             const int32_t dx = box[0] - pad, dy = box[1] - pad;
             for (LineRead& line : block.lines) {
-                Shift(line.box, dx, dy);
-                for (WordRead& w : line.words) Shift(w.box, dx, dy);
+                Place(line.box, dx, dy, box);
+                for (WordRead& w : line.words) Place(w.box, dx, dy, box);
             }
         }
         seconds_ += std::chrono::duration<double>(Clock::now() - t0).count();
@@ -272,11 +276,19 @@ public:
     }
 
 private:
-    static void Shift(int32_t (&b)[4], int32_t dx, int32_t dy) {
-        b[0] += dx;
-        b[2] += dx;
-        b[1] += dy;
-        b[3] += dy;
+    static void Place(int32_t (&b)[4], int32_t dx, int32_t dy, const int32_t (&within)[4]) {
+        b[0] = std::clamp(b[0] + dx, within[0], within[2] - 1);
+        b[2] = std::clamp(b[2] + dx, b[0] + 1, within[2]);
+        b[1] = std::clamp(b[1] + dy, within[1], within[3] - 1);
+        b[3] = std::clamp(b[3] + dy, b[1] + 1, within[3]);
+    }
+
+    // True when the part of the page holds no ink: the recogniser reads
+    // letters into blank paper.
+    static bool Blank(Pix* part) {
+        PixPtr bits(pixGetDepth(part) == 1 ? pixClone(part) : pixConvertTo1(part, 128));
+        l_int32 empty = 1;
+        return !bits || (pixZero(bits.get(), &empty) == 0 && empty);
     }
 
     PixPtr CropOnPaper(const int32_t (&box)[4], int32_t pad) const {

@@ -6,6 +6,7 @@
 // with its "bbox x0 y0 x1 y1" (right and bottom exclusive, as Tesseract
 // writes them) and the words with "x_wconf" (0 to 100).  Elements follow
 // the reading order of the regions and the order of the lines in them.
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -92,15 +93,25 @@ std::string RenderHocr(const std::vector<Json>& pages) {
             if (region.value("type", "") != "text") continue;
             const std::string b = p + "_" + std::to_string(++block);
             const bool vertical = region.value("direction", Json()) == "v";
+            // hOCR nests boxes: the area holds its lines even where a line
+            // reaches past the region's box by a pixel or two.
+            Json box = region.at("bbox");
+            for (const Json& index : region.value("lines", Json::array())) {
+                const Json& lb = lines.at(index.get<size_t>()).at("bbox");
+                for (size_t c = 0; c < 4; ++c) {
+                    int32_t v = lb.at(c).get<int32_t>(), u = box.at(c).get<int32_t>();
+                    box[c] = c < 2 ? std::min(u, v) : std::max(u, v);
+                }
+            }
             pugi::xml_node area = pageDiv.append_child("div");
             Add(area, "class", "ocr_carea");
             Add(area, "id", "block_" + b);
-            Add(area, "title", BboxTitle(region.at("bbox")));
+            Add(area, "title", BboxTitle(box));
             pugi::xml_node par = area.append_child("p");
             Add(par, "class", "ocr_par");
             Add(par, "id", "par_" + b);
             if (!lang.empty()) Add(par, "lang", lang);
-            Add(par, "title", BboxTitle(region.at("bbox")));
+            Add(par, "title", BboxTitle(box));
             for (const Json& index : region.value("lines", Json::array())) {
                 const Json& line = lines.at(index.get<size_t>());
                 pugi::xml_node span = par.append_child("span");
