@@ -1128,6 +1128,12 @@ std::string PerPageName(const std::string& path, const std::string& pageName) {
         ext = inner.extension().string() + ext;
         stem = inner.stem().string();
     }
+    // The pages of "scan.tif" into "-o scan.page.xml" are "scan-p001.page.xml",
+    // not "scan-scan-p001.page.xml".
+    if (pageName.size() > stem.size() + 1 && pageName.compare(0, stem.size(), stem) == 0 &&
+        pageName[stem.size()] == '-') {
+        return (p.parent_path() / (pageName + ext)).string();
+    }
     return (p.parent_path() / (stem + "-" + pageName + ext)).string();
 }
 

@@ -19,7 +19,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <leptonica/allheaders.h>
+#include <tiffio.h>
 
 #include "atomic_file.h"
 #include "messages.h"
@@ -66,6 +68,46 @@ public:
 
 private:
     int saved_ = -1;
+};
+
+// libtiff reports damaged data (a strip cut short, "Premature EOL") as
+// warnings and decodes on; Leptonica turns its plain handlers off, so they
+// are caught through the extended ones, into the page being read on this
+// thread.
+struct Complaints {
+    std::string first;
+    int64_t count = 0;
+    std::string Summary() const {
+        if (count == 0) return "";
+        return "TIFF decoder: " + first +
+               (count > 1 ? " (and " + std::to_string(count - 1) + " more complaints)" : "") +
+               ": the page may be damaged";
+    }
+};
+
+thread_local Complaints* tTiffComplaints = nullptr;
+
+void CollectTiffComplaint(thandle_t, const char* module, const char* fmt, va_list ap) {
+    if (!tTiffComplaints) return;
+    if (tTiffComplaints->count++ > 0) return;
+    char buf[400];
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    tTiffComplaints->first = (module ? std::string(module) + ": " : std::string()) + buf;
+}
+
+struct TiffComplaints {
+    explicit TiffComplaints(Complaints* sink) {
+        static const bool installed = [] {
+            TIFFSetWarningHandlerExt(CollectTiffComplaint);
+            TIFFSetErrorHandlerExt(CollectTiffComplaint);
+            return true;
+        }();
+        (void)installed;
+        tTiffComplaints = sink;
+    }
+    ~TiffComplaints() { tTiffComplaints = nullptr; }
+    TiffComplaints(const TiffComplaints&) = delete;
+    TiffComplaints& operator=(const TiffComplaints&) = delete;
 };
 
 void CheckReadable(const std::string& path) {
@@ -267,7 +309,9 @@ LoadedPage LoadPage(const std::string& path, int32_t index, int64_t maxPixels) {
     int32_t format = FileFormat(path);
     ReadPageHeader(path, index, maxPixels);
     PixPtr pix;
+    Complaints complaints;
     if (L_FORMAT_IS_TIFF(format)) {
+        TiffComplaints collect(&complaints);
         pix = Own(pixReadTiff(path.c_str(), index));
     } else if (index == 0) {
         pix = Own(pixRead(path.c_str()));
@@ -282,6 +326,7 @@ LoadedPage LoadPage(const std::string& path, int32_t index, int64_t maxPixels) {
     }
 
     LoadedPage page;
+    if (complaints.count > 0) page.warnings.push_back(complaints.Summary());
     page.fileXRes = std::max<int32_t>(0, pixGetXRes(pix.get()));
     page.fileYRes = std::max<int32_t>(0, pixGetYRes(pix.get()));
     page.fileBits = pixGetDepth(pix.get());

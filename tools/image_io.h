@@ -66,6 +66,9 @@ struct LoadedPage {
     int32_t fileBits = 1;  // bits per pixel of the file (24 for colour)
     int32_t fileXRes = 0;  // resolution the file states, 0 when none
     int32_t fileYRes = 0;
+    // What the decoder complained of while reading the page (a damaged
+    // strip, say): the page may not be what was scanned.
+    std::vector<std::string> warnings;
 };
 
 // How grey and colour pages become bilevel.
