@@ -1025,7 +1025,11 @@ void Batch::StreamReady() {
             continue;
         }
         ++streamed_;
-        Emit(lines ? model.dump() + "\n" : RenderJson({model}));
+        if (TextResult() && batch_.format == OutputFormat::Page) {
+            Emit(RenderPageXml(model));  // one page: several have a file each
+        } else {
+            Emit(lines ? model.dump() + "\n" : RenderJson({model}));
+        }
     }
 }
 
