@@ -71,7 +71,7 @@ struct PreparedPage {
 
 PreparedPage Prepare(const PageTask& task, const AnalysisOptions& options, bool needBilevel) {
     PreparedPage p;
-    p.loaded = LoadPage(task.path, task.pageIndex, task.maxPixels);
+    p.loaded = LoadPage(task.path, task.pageIndex, options.dpi, task.maxPixels);
     p.warnings = p.loaded.warnings;
     p.dpi = ChooseDpi(p.loaded, options.dpi, &p.dpiSource);
     if (needBilevel) p.MakeBilevel(options.binarize);

@@ -168,7 +168,9 @@ bool Inside(const std::string& path, const std::string& folder) {
     return fe == f.end();
 }
 
-std::vector<InputFile> ExpandInputs(const BatchOptions& batch) {
+// The files to analyse; the files of folders that are left out go to
+// `skipped`, each with the reason.
+std::vector<InputFile> ExpandInputs(const BatchOptions& batch, std::vector<std::string>* skipped) {
     std::vector<InputFile> files;
     for (const std::string& in : batch.inputs) {
         std::error_code ec;
@@ -181,7 +183,18 @@ std::vector<InputFile> ExpandInputs(const BatchOptions& batch) {
             std::string leaf = e.path().filename().string();
             if (leaf.empty() || leaf[0] == '.') return;  // hidden, or our own temporaries
             std::error_code fe;
-            if (e.is_regular_file(fe) && HasImageExtension(leaf)) found.push_back(e.path());
+            if (e.is_directory(fe)) {
+                if (!batch.recursive) skipped->push_back(e.path().string() + ": a folder (-r looks inside)");
+                return;
+            }
+            // Pages are taken by their content: scans come as page0001,
+            // as .pdf and as names without an extension.
+            std::string whyNot = "not a regular file";
+            if (e.is_regular_file(fe) && IsPageFile(e.path().string(), &whyNot)) {
+                found.push_back(e.path());
+            } else {
+                skipped->push_back(e.path().string() + ": " + whyNot);
+            }
         };
         if (batch.recursive) {
             // The output folder inside an input folder holds this tool's own
@@ -443,7 +456,18 @@ bool Batch::Plan() {
         std::fprintf(stderr, "zefseg: standard input (-) can be read only once\n");
         return false;
     }
-    std::vector<InputFile> files = ExpandInputs(batch_);
+    std::vector<std::string> skipped;
+    std::vector<InputFile> files = ExpandInputs(batch_, &skipped);
+    std::sort(skipped.begin(), skipped.end());
+    if (batch_.verbose) {
+        for (const std::string& s : skipped) {
+            std::fprintf(stderr, "zefseg: skipped %s\n", Printable(s).c_str());
+        }
+    } else if (!skipped.empty() && !batch_.quiet) {
+        std::fprintf(stderr, "zefseg: %zu file%s in the folders %s not a page (-v lists them)\n",
+                     skipped.size(), skipped.size() == 1 ? "" : "s",
+                     skipped.size() == 1 ? "is" : "are");
+    }
     for (const InputFile& f : files) {
         if (f.path == "-" && !ReadStdin()) return false;
     }

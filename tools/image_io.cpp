@@ -25,6 +25,7 @@
 
 #include "atomic_file.h"
 #include "messages.h"
+#include "pdf_input.h"
 
 namespace zefseg_tool {
 
@@ -241,6 +242,10 @@ TiffChain WalkTiffChain(const std::string& path) {
 
 PageCount CountPages(const std::string& path) {
     CheckReadable(path);
+    if (IsPdfFile(path)) {
+        const int32_t n = CountPdfPages(path);
+        return {n, n};
+    }
     StderrSilencer quiet;
     int32_t format = FileFormat(path);
     if (!L_FORMAT_IS_TIFF(format)) return {};
@@ -260,7 +265,30 @@ PageCount CountPages(const std::string& path) {
     return count;
 }
 
+namespace {
+
+void CheckPixels(int64_t w, int64_t h, int64_t maxPixels) {
+    if (maxPixels <= 0 || w * h <= maxPixels) return;
+    char buf[160];
+    std::snprintf(buf, sizeof buf,
+                  "the page is %lld x %lld pixels (%.0f million), above the limit of %.0f "
+                  "million (--max-pixels)",
+                  static_cast<long long>(w), static_cast<long long>(h),
+                  static_cast<double>(w * h) / 1e6, static_cast<double>(maxPixels) / 1e6);
+    throw ToolError(buf);
+}
+
+}  // namespace
+
 ImageHeader ReadPageHeader(const std::string& path, int32_t index, int64_t maxPixels) {
+    if (IsPdfFile(path)) {
+        // Sized as an A4 colour page at 300 dpi for the memory plan.
+        ImageHeader a4;
+        a4.width = 2480;
+        a4.height = 3508;
+        a4.bitsPerPixel = 32;
+        return a4;
+    }
     l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, cmap = 0, res = 0;
     l_ok bad = 1;
     {
@@ -281,15 +309,7 @@ ImageHeader ReadPageHeader(const std::string& path, int32_t index, int64_t maxPi
     header.height = h;
     const int32_t bits = std::max(1, bps) * std::max(1, spp);
     header.bitsPerPixel = bits == 1 && !cmap ? 1 : bits <= 8 || cmap ? 8 : 32;
-    if (maxPixels > 0 && header.Pixels() > maxPixels) {
-        char buf[160];
-        std::snprintf(buf, sizeof buf,
-                      "the page is %d x %d pixels (%.0f million), above the limit of %.0f "
-                      "million (--max-pixels)",
-                      w, h, static_cast<double>(header.Pixels()) / 1e6,
-                      static_cast<double>(maxPixels) / 1e6);
-        throw ToolError(buf);
-    }
+    CheckPixels(w, h, maxPixels);
     return header;
 }
 
@@ -304,8 +324,15 @@ int64_t EstimatePageMemory(const ImageHeader& header) {
     return decoded + working + (int64_t{64} << 20);
 }
 
-LoadedPage LoadPage(const std::string& path, int32_t index, int64_t maxPixels) {
+LoadedPage LoadPage(const std::string& path, int32_t index, int32_t renderDpi,
+                    int64_t maxPixels) {
     CheckReadable(path);
+    if (IsPdfFile(path)) {
+        // A PDF page's size is known only once poppler has it: checked then.
+        LoadedPage page = LoadPdfPage(path, index, renderDpi);
+        CheckPixels(pixGetWidth(page.pix.get()), pixGetHeight(page.pix.get()), maxPixels);
+        return page;
+    }
     int32_t format = FileFormat(path);
     ReadPageHeader(path, index, maxPixels);
     PixPtr pix;
@@ -519,13 +546,22 @@ bool IsWritableImageName(const std::string& path) {
     return WriteFormatFor(path, 1) != IFF_UNKNOWN;
 }
 
-bool HasImageExtension(const std::string& path) {
-    static const char* const kExtensions[] = {".png", ".tif", ".tiff", ".pbm", ".pgm", ".ppm",
-                                              ".pnm", ".jpg", ".jpeg", ".bmp", ".jp2", ".webp",
-                                              ".gif"};
-    std::string ext = LowerExtension(path);
-    return std::any_of(std::begin(kExtensions), std::end(kExtensions),
-                       [&](const char* e) { return ext == e; });
+bool IsPageFile(const std::string& path, std::string* whyNot) {
+    try {
+        CheckReadable(path);
+    } catch (const ToolError& e) {
+        *whyNot = e.what();
+        return false;
+    }
+    if (IsPdfFile(path)) return true;
+    StderrSilencer quiet;
+    l_int32 format = IFF_UNKNOWN;
+    if (findFileFormat(path.c_str(), &format) != 0 || format == IFF_UNKNOWN ||
+        format == IFF_PS || format == IFF_LPDF) {
+        *whyNot = "not an image or PDF file (by its content)";
+        return false;
+    }
+    return true;
 }
 
 std::string EncodeImage(Pix* pix, const std::string& name) {

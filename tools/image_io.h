@@ -85,7 +85,7 @@ std::string DescribeBinarization(const LoadedPage& page, const BinarizeOptions& 
 // line per file.
 void QuietImageLibrary();
 
-// The pages of an image file (several only for TIFF).  A TIFF file whose
+// The pages of an image file (several for TIFF and PDF).  A TIFF file whose
 // chain of page directories breaks off has one page more than can be read:
 // the page where it breaks, reported as failed rather than dropped.
 struct PageCount {
@@ -119,8 +119,9 @@ ImageHeader ReadPageHeader(const std::string& path, int32_t index, int64_t maxPi
 int64_t EstimatePageMemory(const ImageHeader& header);
 
 // Reads page `index` (0 first) of a file, after checking its header against
-// `maxPixels`.  Throws ToolError.
-LoadedPage LoadPage(const std::string& path, int32_t index,
+// `maxPixels`.  A PDF page that is not one scanned image is rendered at
+// renderDpi (0: 300).  Throws ToolError.
+LoadedPage LoadPage(const std::string& path, int32_t index, int32_t renderDpi = 0,
                     int64_t maxPixels = kDefaultMaxPixels);
 
 // The bilevel page the layout analysis sees (ink = 1).
@@ -144,7 +145,8 @@ void WriteImage(Pix* pix, const std::string& path);
 // True when the extension names an image format the tool writes.
 bool IsWritableImageName(const std::string& path);
 
-// True when a file in a directory listing looks like a page image.
-bool HasImageExtension(const std::string& path);
+// True when the file is an image or a PDF by its content (whatever its
+// name); otherwise false with the reason in *whyNot.
+bool IsPageFile(const std::string& path, std::string* whyNot);
 
 }  // namespace zefseg_tool

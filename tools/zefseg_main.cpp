@@ -40,13 +40,13 @@ struct Cli {
 };
 
 const char* const kFooter =
-    "Inputs: PNG, TIFF (G4 and multi-page: every page), PNM, JPEG, BMP, or folders of them;\n"
-    "'-' reads one image from standard input.\n"
+    "Inputs: PNG, TIFF (G4 and multi-page: every page), PNM, JPEG, BMP, PDF (every page),\n"
+    "or folders of them (files taken by their content); '-' reads one from standard input.\n"
     "Boxes are l,t,r,b in pixels, right and bottom exclusive.";
 
 const char* const kImageFooter =
-    "Inputs: PNG, TIFF (G4 and multi-page: every page), PNM, JPEG, BMP, or folders of them;\n"
-    "'-' reads one image from standard input.\n"
+    "Inputs: PNG, TIFF (G4 and multi-page: every page), PNM, JPEG, BMP, PDF (every page),\n"
+    "or folders of them (files taken by their content); '-' reads one from standard input.\n"
     "Boxes are l,t,r,b in pixels, right and bottom exclusive.\n"
     "Writes the image to -o FILE (-o - : standard output, as --image-format) or into\n"
     "--out-dir, and the page's measurements as JSON on standard output (unless the image\n"
