@@ -8,7 +8,8 @@
 // ReadingOrder of RegionRefIndexed, ALTO in a ReadingOrder OrderedGroup of
 // ElementRef, and the blocks themselves are written in that order too.
 // Neither format has a field for the library's line scores or component
-// boxes; those stay in the JSON.
+// boxes; those stay in the JSON.  A line's baseline goes to PAGE's Baseline
+// and ALTO's BASELINE, both as "x1,y1 x2,y2".
 #include "formats.h"
 
 #include <cstdio>
@@ -66,6 +67,16 @@ std::string Points(const Json& bbox) {
     std::ostringstream s;
     s << r.l << ',' << r.t << ' ' << x1 << ',' << r.t << ' ' << x1 << ',' << y1 << ' ' << r.l
       << ',' << y1;
+    return s.str();
+}
+
+// A polyline of the result model ([[x, y], ...]) as "x1,y1 x2,y2 ...".
+std::string PolylinePoints(const Json& points) {
+    std::ostringstream s;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i > 0) s << ' ';
+        s << points[i].at(0).get<int32_t>() << ',' << points[i].at(1).get<int32_t>();
+    }
     return s.str();
 }
 
@@ -245,6 +256,10 @@ std::string RenderPageXml(const Json& page, const std::string& xmlPath) {
             tl.append_attribute("id") = line.value("id", "").c_str();
             tl.append_child("Coords").append_attribute("points") =
                 Points(line.at("bbox")).c_str();
+            if (line.contains("baseline")) {
+                tl.append_child("Baseline").append_attribute("points") =
+                    PolylinePoints(line["baseline"]).c_str();
+            }
         }
     }
     return ToString(doc);
@@ -336,6 +351,9 @@ std::string RenderAlto(const std::vector<Json>& pages, const std::string& xmlPat
                     pugi::xml_node tl = block.append_child("TextLine");
                     tl.append_attribute("ID") = (id + "_l" + std::to_string(n++)).c_str();
                     place(tl, line.at("bbox"));
+                    if (line.contains("baseline")) {
+                        tl.append_attribute("BASELINE") = PolylinePoints(line["baseline"]).c_str();
+                    }
                     // A line holds at least one String; the layout has no
                     // text, so it is one empty String over the whole line.
                     pugi::xml_node str = tl.append_child("String");
