@@ -839,9 +839,10 @@ void Batch::Collect(size_t index, int waitStatus, bool timedOut) {
     CloseScratch(job);
     if (job.status == JobStatus::Ok && !job.resultPath.empty()) {
         try {
-            std::string text = batch_.format == OutputFormat::Page ? RenderPageXml(job.model)
-                               : batch_.format == OutputFormat::Alto ? RenderAlto({job.model})
-                                                                     : RenderJson({job.model});
+            std::string text =
+                batch_.format == OutputFormat::Page   ? RenderPageXml(job.model, job.resultPath)
+                : batch_.format == OutputFormat::Alto ? RenderAlto({job.model}, job.resultPath)
+                                                      : RenderJson({job.model});
             WriteFileAtomic(job.resultPath, text);
         } catch (const std::exception& e) {
             job.status = JobStatus::Failed;
@@ -1050,7 +1051,7 @@ void Batch::StreamReady() {
         }
         ++streamed_;
         if (TextResult() && batch_.format == OutputFormat::Page) {
-            Emit(RenderPageXml(model));  // one page: several have a file each
+            Emit(RenderPageXml(model, batch_.output));  // one page: several have a file each
         } else {
             Emit(lines ? model.dump() + "\n" : RenderJson({model}));
         }
@@ -1061,7 +1062,7 @@ void Batch::CloseStream() {
     if (!Streams() || gInterrupted) return;
     if (!altoPages_.empty()) {
         ++streamed_;
-        Emit(RenderAlto(altoPages_));
+        Emit(RenderAlto(altoPages_, batch_.output));
         altoPages_.clear();
     }
     if (streamFile_ && !streamFailed_) {

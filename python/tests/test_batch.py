@@ -216,8 +216,10 @@ def test_bilevel_results_are_the_command_line_tools_own(tmp_path):
     src.mkdir()
     Image.fromarray(~pages.document_page()).save(src / "doc.png", dpi=(300, 300))
     Image.fromarray(~pages.vertical_page()).save(src / "vert.png")
+    # The batch gives AutoLineInfo's line pieces, the tool's --lines pieces.
     tool = subprocess.run([os.environ["ZEFSEG_TOOL"], "layout", str(src), "--out-dir",
-                           str(tmp_path / "tool"), "-q"], capture_output=True, text=True,
+                           str(tmp_path / "tool"), "-q", "--lines", "pieces"],
+                          capture_output=True, text=True,
                           timeout=300)
     assert tool.returncode == 0, tool.stderr
     batch.run(str(src), str(tmp_path / "py"), workers=2)
