@@ -58,26 +58,39 @@ struct MappedBox {
 MappedBox MapBox(const Json& box, const PageMapping& m) {
     const double l = box[0].get<double>(), t = box[1].get<double>();
     const double r = box[2].get<double>(), b = box[3].get<double>();
-    const PointF corners[4] = {{l, t}, {r, t}, {r, b}, {l, b}};
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     MappedBox out;
+    if (m.shear == 0) {
+        // Along a quarter turn or a resampling a box stays a box; its
+        // corners are pixel edges, rounded outwards so that every pixel of
+        // the box stays inside.
+        PointF p0 = m.ToInput({l, t}), p1 = m.ToInput({r, b});
+        int32_t bl = std::clamp(Floor(std::min(p0.x, p1.x)), 0, m.inputWidth);
+        int32_t bt = std::clamp(Floor(std::min(p0.y, p1.y)), 0, m.inputHeight);
+        int32_t br = std::clamp(Ceil(std::max(p0.x, p1.x)), bl, m.inputWidth);
+        int32_t bb = std::clamp(Ceil(std::max(p0.y, p1.y)), bt, m.inputHeight);
+        out.bbox = Json::array({bl, bt, br, bb});
+        return out;
+    }
+    // A sheared box: its corner pixels (last column and row included, as in
+    // PAGE) taken back one by one; the box is the bounding box of that
+    // polygon.
+    const double x1 = std::max(l, r - 1), y1 = std::max(t, b - 1);
+    const PointF corners[4] = {{l, t}, {x1, t}, {x1, y1}, {l, y1}};
+    int32_t x0 = INT32_MAX, y0 = INT32_MAX, xm = INT32_MIN, ym = INT32_MIN;
     out.polygon = Json::array();
     for (const PointF& c : corners) {
         PointF p = m.ToInput(c);
-        x0 = std::min(x0, p.x);
-        y0 = std::min(y0, p.y);
-        x1 = std::max(x1, p.x);
-        y1 = std::max(y1, p.y);
-        out.polygon.push_back(Json::array({std::clamp<int32_t>(static_cast<int32_t>(std::lround(p.x)), 0, m.inputWidth),
-                                           std::clamp<int32_t>(static_cast<int32_t>(std::lround(p.y)), 0, m.inputHeight)}));
+        const int32_t px = std::clamp<int32_t>(static_cast<int32_t>(std::lround(p.x)), 0,
+                                               std::max(0, m.inputWidth - 1));
+        const int32_t py = std::clamp<int32_t>(static_cast<int32_t>(std::lround(p.y)), 0,
+                                               std::max(0, m.inputHeight - 1));
+        x0 = std::min(x0, px);
+        y0 = std::min(y0, py);
+        xm = std::max(xm, px);
+        ym = std::max(ym, py);
+        out.polygon.push_back(Json::array({px, py}));
     }
-    // The corners of a box along a quarter turn or a resampling are pixel
-    // edges; rounding outwards keeps every pixel of the box inside.
-    int32_t bl = std::clamp(Floor(x0), 0, m.inputWidth);
-    int32_t bt = std::clamp(Floor(y0), 0, m.inputHeight);
-    int32_t br = std::clamp(Ceil(x1), bl, m.inputWidth);
-    int32_t bb = std::clamp(Ceil(y1), bt, m.inputHeight);
-    out.bbox = Json::array({bl, bt, br, bb});
+    out.bbox = Json::array({x0, y0, xm + 1, ym + 1});
     return out;
 }
 
