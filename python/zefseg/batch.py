@@ -142,7 +142,7 @@ def process_file(path: str, name: str, out_dir: str, options: Options) -> List[D
 def _describe(e: BaseException) -> str:
     """A one-line reason for a failed page."""
     text = str(e) or type(e).__name__
-    if not isinstance(e, (Error, OSError)):
+    if not isinstance(e, (Error, OSError, _zefseg.PipelineError)):
         text = f"{type(e).__name__}: {text}"
     return text[:300]
 
