@@ -693,7 +693,7 @@ const char* LineKindName(int32_t kind) {
 }
 
 Json AnalysePage(const PageTask& task, const AnalysisOptions& options) {
-    return AnalyseLoadedPage(LoadPage(task.path, task.pageIndex), task, options);
+    return AnalyseLoadedPage(LoadPage(task.path, task.pageIndex, options.dpi), task, options);
 }
 
 Json AnalyseLoadedPage(LoadedPage page, const PageTask& task, const AnalysisOptions& options) {

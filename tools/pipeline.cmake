@@ -4,8 +4,8 @@
 # linked by the zefseg tool and by the Python extension, so that both give
 # the same result for the same page.
 #
-# Debian packages: libleptonica-dev nlohmann-json3-dev libpugixml-dev
-# pkg-config.
+# Debian packages: libleptonica-dev libpoppler-cpp-dev libpoppler-private-dev
+# nlohmann-json3-dev libpugixml-dev pkg-config.
 #
 # Included from tools/CMakeLists.txt and from python/CMakeLists.txt (whose
 # standalone build does not build the tool); defines zefseg_pipeline once.
@@ -18,6 +18,13 @@ set(_zefseg_pipeline_dir ${CMAKE_CURRENT_LIST_DIR})
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
   pkg_check_modules(LEPTONICA IMPORTED_TARGET GLOBAL lept)
+  # PDF pages: the C++ interface renders, the core interface (whose headers
+  # come with libpoppler-private-dev) tells scanned pages from others.
+  pkg_check_modules(POPPLER IMPORTED_TARGET GLOBAL poppler-cpp poppler)
+  if(POPPLER_FOUND AND NOT EXISTS "${POPPLER_INCLUDEDIR}/poppler/OutputDev.h"
+     AND NOT EXISTS "/usr/include/poppler/OutputDev.h")
+    set(POPPLER_FOUND FALSE)
+  endif()
 endif()
 find_package(nlohmann_json 3 QUIET CONFIG)
 find_package(pugixml QUIET CONFIG)
@@ -25,6 +32,9 @@ find_package(pugixml QUIET CONFIG)
 set(_zefseg_missing "")
 if(NOT LEPTONICA_FOUND)
   list(APPEND _zefseg_missing "libleptonica-dev (and pkg-config)")
+endif()
+if(NOT POPPLER_FOUND)
+  list(APPEND _zefseg_missing "libpoppler-cpp-dev libpoppler-private-dev")
 endif()
 if(NOT nlohmann_json_FOUND)
   list(APPEND _zefseg_missing nlohmann-json3-dev)
@@ -51,6 +61,7 @@ add_library(zefseg_pipeline STATIC
   ${_zefseg_pipeline_dir}/image_io.cpp
   ${_zefseg_pipeline_dir}/overlay.cpp
   ${_zefseg_pipeline_dir}/page_mapping.cpp
+  ${_zefseg_pipeline_dir}/pdf_input.cpp
   ${_zefseg_pipeline_dir}/prepare_borders.cpp
   ${_zefseg_pipeline_dir}/prepare_page.cpp
   ${_zefseg_pipeline_dir}/separators.cpp)
@@ -61,4 +72,4 @@ target_include_directories(zefseg_pipeline PUBLIC ${_zefseg_pipeline_dir})
 target_include_directories(zefseg_pipeline PRIVATE ${_zefseg_pipeline_dir}/..)
 target_compile_definitions(zefseg_pipeline PUBLIC ZEFSEG_TOOL_VERSION="${zefseg32_VERSION}")
 target_link_libraries(zefseg_pipeline PUBLIC zefseg32_static PkgConfig::LEPTONICA
-  nlohmann_json::nlohmann_json ${_zefseg_pugixml})
+  PkgConfig::POPPLER nlohmann_json::nlohmann_json ${_zefseg_pugixml})

@@ -38,7 +38,8 @@ struct Cli {
 };
 
 const char* const kFooter =
-    "Inputs: PNG, TIFF (G4 and multi-page: every page), PNM, JPEG, BMP, or folders of them.\n"
+    "Inputs: PNG, TIFF (G4 and multi-page: every page), PNM, JPEG, BMP, PDF (every page),\n"
+    "or folders of them (files taken by their content).\n"
     "Boxes are l,t,r,b in pixels, right and bottom exclusive.";
 
 // Options every subcommand takes: where pages come from, how they are read,

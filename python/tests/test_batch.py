@@ -21,7 +21,11 @@ MODEL_KEYS = {"area", "binarization", "bits_per_pixel", "colour", "command", "di
               "width"}
 REGION_KEYS = {"id", "type", "direction", "kind", "kind_code", "bbox", "order", "lines"}
 LINE_KEYS = {"id", "bbox", "direction", "region", "score", "kind", "kind_code", "components"}
-SCORE = Path(__file__).resolve().parents[3] / "shared" / "tools" / "score.py"
+# The scoring script lives in the shared folder beside the project
+# (ZEFSEG_SHARED_DIR names another place).
+SHARED = Path(os.environ.get("ZEFSEG_SHARED_DIR") or Path(__file__).resolve().parents[3] / "shared")
+SCORE = SHARED / "tools" / "score.py"
+IN_CI = os.environ.get("CI", "").lower() in ("true", "1", "yes")
 
 
 @pytest.fixture(scope="module")
@@ -135,8 +139,12 @@ def test_plan_names_every_file_once(tmp_path):
     assert "sub/a" in deep
 
 
-@pytest.mark.skipif(not SCORE.exists(), reason="the shared scoring script is not here")
 def test_results_are_read_by_the_scoring_script(first_run, tmp_path):
+    if not SCORE.exists():
+        why = f"no scoring script {SCORE} (set ZEFSEG_SHARED_DIR to the shared folder)"
+        if IN_CI:
+            pytest.fail(why + " (CI=true: a test may not skip)")
+        pytest.skip(why)
     out, _, _ = first_run
     gt = json.loads((out / "a_text.json").read_text())
     gt_path = tmp_path / "gt.json"

@@ -48,9 +48,8 @@ std::string Save(const TempDir& dir, const std::string& name, const std::string&
 
 void ExpectValid(const std::string& file, const std::string& schemaName) {
     std::string schema = tooltest::SchemaPath(schemaName);
-    if (schema.empty() || !tooltest::HaveXmllint()) {
-        GTEST_SKIP() << "schemas or xmllint not available";
-    }
+    SKIP_UNLESS(!schema.empty(), "schema " + schemaName + " not found");
+    SKIP_UNLESS(tooltest::HaveXmllint(), "xmllint not installed (Debian package libxml2-utils)");
     EXPECT_EQ(tooltest::ValidateXml(file, schema), "");
 }
 
