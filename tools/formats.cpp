@@ -8,7 +8,8 @@
 // ReadingOrder of RegionRefIndexed, ALTO in a ReadingOrder OrderedGroup of
 // ElementRef, and the blocks themselves are written in that order too.
 // Neither format has a field for the library's line scores or component
-// boxes; those stay in the JSON.
+// boxes; those stay in the JSON.  A line's baseline goes to PAGE's Baseline
+// and ALTO's BASELINE, both as "x1,y1 x2,y2".
 #include "formats.h"
 
 #include <algorithm>
@@ -50,14 +51,12 @@ std::string Points(const Json& bbox) {
     return s.str();
 }
 
-// A polygon of the model ([[x, y], ...]) as PAGE points.
-std::string PolygonPoints(const Json& polygon) {
+// A polyline of the result model ([[x, y], ...]) as "x1,y1 x2,y2 ...".
+std::string PolylinePoints(const Json& points) {
     std::ostringstream s;
-    bool first = true;
-    for (const Json& pt : polygon) {
-        if (!first) s << ' ';
-        first = false;
-        s << pt.at(0).get<int32_t>() << ',' << pt.at(1).get<int32_t>();
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i > 0) s << ' ';
+        s << points[i].at(0).get<int32_t>() << ',' << points[i].at(1).get<int32_t>();
     }
     return s.str();
 }
@@ -66,7 +65,7 @@ std::string PolygonPoints(const Json& polygon) {
 // straightened page, mapped back), else the corners of its box.
 std::string Outline(const Json& item) {
     const Json& polygon = item.value("polygon", Json());
-    if (polygon.is_array() && polygon.size() >= 3) return PolygonPoints(polygon);
+    if (polygon.is_array() && polygon.size() >= 3) return PolylinePoints(polygon);
     return Points(item.at("bbox"));
 }
 
@@ -269,6 +268,10 @@ std::string RenderPageXml(const Json& page) {
             pugi::xml_node tl = reg.append_child("TextLine");
             tl.append_attribute("id") = line.value("id", "").c_str();
             tl.append_child("Coords").append_attribute("points") = Outline(line).c_str();
+            if (line.contains("baseline")) {
+                tl.append_child("Baseline").append_attribute("points") =
+                    PolylinePoints(line["baseline"]).c_str();
+            }
         }
     }
     return ToString(doc);
@@ -338,7 +341,7 @@ std::string RenderAlto(const std::vector<Json>& pages) {
         const Json& polygon = item.value("polygon", Json());
         if (!polygon.is_array() || polygon.size() < 3) return;
         n.append_child("Shape").append_child("Polygon").append_attribute("POINTS") =
-            PolygonPoints(polygon).c_str();
+            PolylinePoints(polygon).c_str();
     };
     pugi::xml_node layout = root.append_child("Layout");
     for (size_t k = 0; k < pages.size(); ++k) {
@@ -368,6 +371,9 @@ std::string RenderAlto(const std::vector<Json>& pages) {
                     tl.append_attribute("ID") = (id + "_l" + std::to_string(n++)).c_str();
                     place(tl, line.at("bbox"));
                     shape(tl, line);
+                    if (line.contains("baseline")) {
+                        tl.append_attribute("BASELINE") = PolylinePoints(line["baseline"]).c_str();
+                    }
                     // A line holds at least one String; the layout has no
                     // text, so it is one empty String over the whole line.
                     pugi::xml_node str = tl.append_child("String");

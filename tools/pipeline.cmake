@@ -64,11 +64,13 @@ add_library(zefseg_pipeline STATIC
   ${_zefseg_pipeline_dir}/pdf_input.cpp
   ${_zefseg_pipeline_dir}/prepare_borders.cpp
   ${_zefseg_pipeline_dir}/prepare_page.cpp
-  ${_zefseg_pipeline_dir}/separators.cpp)
+  ${_zefseg_pipeline_dir}/separators.cpp
+  ${_zefseg_pipeline_dir}/text_lines.cpp)
 set_target_properties(zefseg_pipeline PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_compile_features(zefseg_pipeline PUBLIC cxx_std_20)
 target_include_directories(zefseg_pipeline PUBLIC ${_zefseg_pipeline_dir})
-# The library's internal headers (the frame-line detector's lines).
+# The library's internal interfaces the pipeline uses (the frame-line
+# detector's lines, the layout's line entries).
 target_include_directories(zefseg_pipeline PRIVATE ${_zefseg_pipeline_dir}/..)
 target_compile_definitions(zefseg_pipeline PUBLIC ZEFSEG_TOOL_VERSION="${zefseg32_VERSION}")
 target_link_libraries(zefseg_pipeline PUBLIC zefseg32_static PkgConfig::LEPTONICA

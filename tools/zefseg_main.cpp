@@ -32,6 +32,7 @@ struct Cli {
     std::string imageFormat = "png";
     std::vector<std::string> boxes;
     bool noLines = false;
+    std::string lineForm = "whole";  // --lines
     bool report = false;     // --report: OUT/report after the batch
     std::string reportDir;   // the report subcommand's out-dir
     int reportJobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
@@ -155,6 +156,7 @@ bool Finish(Cli& c, Command command) {
     }
     a.withLines = !c.noLines;
     a.quarterTurns = c.rotate / 90;
+    a.lineForm = c.lineForm == "pieces" ? LineForm::Pieces : LineForm::Whole;
     a.skewDepth = c.depth == "auto" ? 0 : std::stoi(c.depth);
     c.batch.format = c.format == "page"   ? OutputFormat::Page
                      : c.format == "alto" ? OutputFormat::Alto
@@ -205,6 +207,10 @@ int main(int argc, char** argv) {
                        "Layout mode: 2 adds the consolidation of regions into row bands")
         ->check(CLI::Range(0u, 0xffffffffu));
     layout->add_flag("--no-lines", c.noLines, "Do not find the text lines of each text region");
+    layout->add_option("--lines", c.lineForm,
+                       "whole: whole lines from the layout (default); pieces: AutoLineInfo's "
+                       "line pieces of each region")
+        ->check(CLI::IsMember({"whole", "pieces"}));
     AddReport(layout, c);
 
     CLI::App* lines = app.add_subcommand("lines", "Text lines with their component boxes");

@@ -43,6 +43,11 @@ zefseg_tool::AnalysisOptions OptionsFromJson(const std::string& text) {
                    : dir == "vertical" ? zefseg_tool::Directions::Vertical
                                        : zefseg_tool::Directions::Both;
     o.withLines = j.value("lines", true);
+    const std::string form = j.value("line_form", "whole");
+    if (form != "whole" && form != "pieces") {
+        throw zefseg_tool::ToolError("line_form must be 'whole' or 'pieces', not '" + form + "'");
+    }
+    o.lineForm = form == "pieces" ? zefseg_tool::LineForm::Pieces : zefseg_tool::LineForm::Whole;
     o.prepare = zefseg_tool::ParsePrepareSteps(j.value("prepare", "all"));
     o.quarterTurns = j.value("rotate", 0) / 90;
     if (j.contains("area") && j["area"].is_array()) {

@@ -10,7 +10,8 @@ namespace zefseg_py {
 
 // The options of zefseg.analyse as a JSON object: command ("layout" or
 // "lines"), dpi (0: from the file, else 300), threshold (null: binarize,
-// "otsu" or "sauvola"), mode, direction, lines, prepare, rotate, area, tool.
+// "otsu" or "sauvola"), mode, direction, lines, line_form ("whole" or
+// "pieces"), prepare, rotate, area, tool.
 // Throws ToolError or nlohmann's exceptions on bad values.
 zefseg_tool::AnalysisOptions OptionsFromJson(const std::string& text);
 

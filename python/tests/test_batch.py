@@ -20,7 +20,7 @@ MODEL_KEYS = {"area", "binarization", "bits_per_pixel", "colour", "command", "di
               "page", "pages", "preparation", "regions", "skew_deg", "skew_depth", "tool",
               "width"}
 REGION_KEYS = {"id", "type", "direction", "kind", "kind_code", "bbox", "order", "lines"}
-LINE_KEYS = {"id", "bbox", "direction", "region", "score", "kind", "kind_code", "components"}
+LINE_KEYS = {"id", "bbox", "direction", "region", "kind", "kind_code", "components"}
 # The scoring script lives in the shared folder beside the project
 # (ZEFSEG_SHARED_DIR names another place).
 SHARED = Path(os.environ.get("ZEFSEG_SHARED_DIR") or Path(__file__).resolve().parents[3] / "shared")

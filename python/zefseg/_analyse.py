@@ -20,7 +20,8 @@ _DIRECTIONS = ("both", "horizontal", "vertical")
 
 def pipeline_options(*, command: str = "layout", dpi: Optional[int] = 0,
                      threshold: Optional[int] = None, binarize: str = "otsu", mode: int = 0,
-                     direction: str = "both", lines: bool = True, prepare: str = "all",
+                     direction: str = "both", lines: bool = True, line_form: str = "whole",
+                     prepare: str = "all",
                      rotate: int = 0, area: Optional[Sequence[int]] = None,
                      tool: str = "zefseg") -> str:
     """The options of the page pipeline as the extension takes them, checked."""
@@ -29,6 +30,8 @@ def pipeline_options(*, command: str = "layout", dpi: Optional[int] = 0,
     if direction not in _DIRECTIONS:
         raise InvalidArgumentError(
             f"direction must be 'both', 'horizontal' or 'vertical', not {direction!r}")
+    if line_form not in ("whole", "pieces"):
+        raise InvalidArgumentError(f"line_form must be 'whole' or 'pieces', not {line_form!r}")
     if binarize not in ("otsu", "sauvola"):
         raise InvalidArgumentError(f"binarize must be 'otsu' or 'sauvola', not {binarize!r}")
     if rotate not in (0, 90, 180, 270) or isinstance(rotate, bool):
@@ -45,7 +48,8 @@ def pipeline_options(*, command: str = "layout", dpi: Optional[int] = 0,
         prepare = ",".join(prepare)
     options: Dict[str, Any] = {
         "command": command, "dpi": int(dpi), "threshold": threshold, "binarize": binarize,
-        "mode": int(mode), "direction": direction, "lines": bool(lines), "prepare": prepare,
+        "mode": int(mode), "direction": direction, "lines": bool(lines), "line_form": line_form,
+        "prepare": prepare,
         "rotate": int(rotate), "tool": tool}
     if area is not None:
         options["area"] = [int(v) for v in area]
@@ -55,7 +59,8 @@ def pipeline_options(*, command: str = "layout", dpi: Optional[int] = 0,
 def analyse(source: Source, *, page: int = 1, dpi: Optional[int] = None,
             prepare: Union[str, Sequence[str]] = "all", rotate: int = 0,
             command: str = "layout", mode: int = 0, direction: str = "both",
-            lines: bool = True, threshold: Optional[int] = None, binarize: str = "otsu",
+            lines: bool = True, line_form: str = "whole", threshold: Optional[int] = None,
+            binarize: str = "otsu",
             area: Optional[Sequence[int]] = None, pixels: Optional[str] = None,
             name: Optional[str] = None) -> Dict[str, Any]:
     """Analyses one page as ``zefseg layout`` (or ``zefseg lines``) does and
@@ -76,7 +81,9 @@ def analyse(source: Source, *, page: int = 1, dpi: Optional[int] = None,
         page: which page of a multi-page file (1 first).
         dpi: the resolution; None: from the file (or Pillow image), else 300.
         prepare, rotate, command, mode, direction, lines, threshold,
-        binarize, area: as the options of ``zefseg layout``.
+        binarize, area: as the options of ``zefseg layout``; ``lines=False``
+            is ``--no-lines``, ``line_form`` is ``--lines`` ("whole" lines of
+            the row step, or AutoLineInfo's "pieces").
         pixels: "ink" reads a 2-D uint8 array as a mask (non-zero is ink).
         name: the "image" of the result for a page in memory.
 
@@ -90,7 +97,8 @@ def analyse(source: Source, *, page: int = 1, dpi: Optional[int] = None,
     """
     settings = pipeline_options(command=command, dpi=dpi, threshold=threshold,
                                 binarize=binarize, mode=mode, direction=direction,
-                                lines=lines, prepare=prepare, rotate=rotate, area=area)
+                                lines=lines, line_form=line_form, prepare=prepare,
+                                rotate=rotate, area=area)
     try:
         if isinstance(source, (str, os.PathLike)):
             path = os.fspath(source)

@@ -60,11 +60,13 @@ class Options:
     overwrite: bool = False
     prepare: str = "all"         # all, none, or a list of resample, deskew, borders
     rotate: int = 0              # clockwise degrees: 0, 90, 180, 270
+    line_form: str = "whole"     # whole lines, or AutoLineInfo's pieces
 
     def pipeline_options(self) -> str:
         """The options as the page pipeline of the extension takes them."""
         return pipeline_options(dpi=self.dpi, threshold=self.threshold, mode=self.mode,
                                 direction=self.direction, lines=self.with_lines,
+                                line_form=self.line_form,
                                 prepare=self.prepare, rotate=self.rotate, tool=TOOL["name"])
 
 
@@ -405,6 +407,8 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     p.add_argument("--prepare", default="all", metavar="STEPS",
                    help="page preparation: all (default), none, or a comma-separated list of "
                         "resample, deskew, borders")
+    p.add_argument("--lines", choices=("whole", "pieces"), default="whole", dest="line_form",
+                   help="whole text lines (default) or the library's line pieces")
     p.add_argument("--rotate", type=int, choices=(0, 90, 180, 270), default=0,
                    help="turn every page clockwise by this many degrees first")
     p.add_argument("--overwrite", action="store_true", help="analyse pages already done again")
@@ -419,7 +423,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     options = Options(dpi=max(0, args.dpi), threshold=args.threshold, mode=args.mode,
                       direction=args.direction, with_lines=not args.no_lines,
                       with_skew=not args.no_skew, overwrite=args.overwrite,
-                      prepare=args.prepare, rotate=args.rotate)
+                      prepare=args.prepare, rotate=args.rotate, line_form=args.line_form)
 
     def report(r: Dict[str, Any]) -> None:
         """Prints one failed page on stderr as it comes in."""

@@ -444,8 +444,8 @@ TEST_F(SamplePageTest, JsonHasTheFieldsScoringReads) {
     }
     for (const Json& l : m["lines"]) {
         EXPECT_TRUE(l["direction"] == "h" || l["direction"] == "v");
-        EXPECT_TRUE(l["components"].is_array());
-        EXPECT_TRUE(l["score"].is_number());
+        EXPECT_FALSE(l["components"].empty());
+        EXPECT_FALSE(l.contains("score"));  // whole lines: the layout scores no line
     }
 }
 
