@@ -523,9 +523,10 @@ void Batch::Collect(size_t index, int waitStatus, bool timedOut) {
     }
     if (job.status == JobStatus::Ok && !job.resultPath.empty()) {
         try {
-            std::string text = batch_.format == OutputFormat::Page ? RenderPageXml(job.model)
-                               : batch_.format == OutputFormat::Alto ? RenderAlto({job.model})
-                                                                     : RenderJson({job.model});
+            std::string text =
+                batch_.format == OutputFormat::Page   ? RenderPageXml(job.model, job.resultPath)
+                : batch_.format == OutputFormat::Alto ? RenderAlto({job.model}, job.resultPath)
+                                                      : RenderJson({job.model});
             WriteFileAtomic(job.resultPath, text);
         } catch (const std::exception& e) {
             job.status = JobStatus::Failed;
@@ -691,8 +692,8 @@ void Batch::WriteStream() {
     }
     if (models.empty()) return;
     std::string text = !TextResult() || batch_.format == OutputFormat::Json ? RenderJson(models)
-                       : batch_.format == OutputFormat::Alto              ? RenderAlto(models)
-                                                                          : RenderPageXml(models[0]);
+                       : batch_.format == OutputFormat::Alto ? RenderAlto(models, batch_.output)
+                                                             : RenderPageXml(models[0], batch_.output);
     if (TextResult() && !batch_.output.empty() && batch_.output != "-") {
         try {
             MakeDirectories(fs::path(batch_.output).parent_path().string());
