@@ -14,6 +14,7 @@
 
 #include <leptonica/allheaders.h>
 
+#include "atomic_file.h"
 #include "core/layout_driver.h"
 #include "overlay.h"
 #include "page_mapping.h"
@@ -34,6 +35,15 @@ constexpr double kPi = 3.14159265358979323846;
 Json BoxJson(int32_t l, int32_t t, int32_t r, int32_t b) { return Json::array({l, t, r, b}); }
 Json BoxJson(const Box& b) { return BoxJson(b.left, b.top, b.right, b.bottom); }
 Json BoxJson(const ZefsegRect& b) { return BoxJson(b.left, b.top, b.right, b.bottom); }
+
+// An image result into its file, or onto standard output.
+void WriteImageResult(Pix* pix, const PageTask& task) {
+    if (task.imageOutput == "-") {
+        WriteStdout(EncodeImage(pix, "page" + task.imageType));
+    } else {
+        WriteImage(pix, task.imageOutput);
+    }
+}
 
 // Rounds to a few decimals so that results read well and compare stably.
 double Rounded(double v, int decimals) {
@@ -58,6 +68,7 @@ struct PreparedPage {
 
     // The page the analysis starts from: the turned one, or the one read.
     const LoadedPage& Source() const { return turned.pix ? turned : loaded; }
+    std::vector<std::string> warnings;
 
     // The binarised page in the library's rows (made on first use).
     void MakeBilevel(const BinarizeOptions& options) {
@@ -68,6 +79,8 @@ struct PreparedPage {
     void SetBilevel(BilevelPage page) {
         bilevel = std::move(page);
         rows = bilevel.RowPointers();
+        std::string ink = InkWarning(bilevel.CountInk(), int64_t{bilevel.width} * bilevel.height);
+        if (!ink.empty()) warnings.push_back(ink);
     }
     const uint8_t* const* ConstRows() const { return rows.data(); }
 };
@@ -75,6 +88,7 @@ struct PreparedPage {
 PreparedPage Prepare(LoadedPage loaded, const AnalysisOptions& options, bool needBilevel) {
     PreparedPage p;
     p.loaded = std::move(loaded);
+    p.warnings = p.loaded.warnings;
     p.dpi = ChooseDpi(p.loaded, options.dpi, &p.dpiSource);
     p.analysisDpi = p.dpi;
     if (options.quarterTurns != 0) {
@@ -117,9 +131,6 @@ int32_t ShearFor(double detectorDeg, int32_t width) {
     if (!std::isfinite(drift) || std::fabs(drift) > 2e9) return INT32_MAX;
     return static_cast<int32_t>(std::lround(drift));
 }
-
-// The library's own rule: resolutions outside 100 to 1000 are taken as 300.
-int32_t LibraryDpi(int32_t dpi) { return dpi < 100 || dpi > 1000 ? kDefaultDpi : dpi; }
 
 Json ResampleStep(PreparedPage& p, const AnalysisOptions& options) {
     Json step;
@@ -228,21 +239,27 @@ PreparedPage PrepareForAnalysis(LoadedPage loaded, const AnalysisOptions& option
     return p;
 }
 
+void PutWarnings(Json& j, const PreparedPage& p) {
+    if (!p.warnings.empty()) j["warnings"] = p.warnings;
+}
+
 Json PageHeader(const PageTask& task, const AnalysisOptions& options, const PreparedPage& p) {
     Json j;
-    j["image"] = task.path;
+    j["image"] = task.displayName.empty() ? task.path : task.displayName;
     j["page"] = task.pageIndex + 1;
     j["pages"] = task.pageCount;
     j["width"] = pixGetWidth(p.loaded.pix.get());
     j["height"] = pixGetHeight(p.loaded.pix.get());
     j["dpi"] = p.dpi;
     j["dpi_source"] = p.dpiSource;
+    j["library_dpi"] = LibraryDpi(p.analysisDpi);
     j["bits_per_pixel"] = p.loaded.fileBits;
     j["colour"] = DepthName(p.loaded.depth);
     j["binarization"] = DescribeBinarization(p.loaded, options.binarize);
     j["command"] = CommandName(options.command);
     j["tool"] = {{"name", options.toolName}, {"version", ZEFSEG_TOOL_VERSION}};
     if (!p.preparation.is_null()) j["preparation"] = p.preparation;
+    PutWarnings(j, p);
     return j;
 }
 
@@ -574,6 +591,7 @@ Json Skew(LoadedPage loaded, const PageTask& task, const AnalysisOptions& option
     SkewMeasure m = MeasureSkew(p, options);
     PutSkew(j, m);
     j["rotate"] = options.quarterTurns * 90;
+    PutWarnings(j, p);
     j["detector_angle_deg"] = m.detectorDeg ? Json(Rounded(*m.detectorDeg, 4)) : Json(nullptr);
     return j;
 }
@@ -609,7 +627,7 @@ Json Deskew(LoadedPage loaded, const PageTask& task, const AnalysisOptions& opti
             throw ToolError("shearing failed (library status " + std::to_string(status) + ")");
         }
     }
-    WriteImage(BilevelToPix(p.bilevel, p.dpi).get(), task.imageOutput);
+    WriteImageResult(BilevelToPix(p.bilevel, p.dpi).get(), task);
     j["output"] = task.imageOutput;
     return j;
 }
@@ -626,7 +644,7 @@ Json EraseLines(LoadedPage loaded, const PageTask& task, const AnalysisOptions& 
                       area.right - 1, area.bottom - 1);
     }
     j["erased_pixels"] = before - p.bilevel.CountInk();
-    WriteImage(BilevelToPix(p.bilevel, p.dpi).get(), task.imageOutput);
+    WriteImageResult(BilevelToPix(p.bilevel, p.dpi).get(), task);
     j["output"] = task.imageOutput;
     return j;
 }
@@ -672,7 +690,7 @@ Json BinarizeOnly(LoadedPage loaded, const PageTask& task, const AnalysisOptions
                               : Prepare(std::move(loaded), options, true);
     Json j = PageHeader(task, options, p);
     j["ink_pixels"] = p.bilevel.CountInk();
-    WriteImage(BilevelToPix(p.bilevel, p.analysisDpi).get(), task.imageOutput);
+    WriteImageResult(BilevelToPix(p.bilevel, p.analysisDpi).get(), task);
     j["output"] = task.imageOutput;
     return j;
 }
@@ -731,6 +749,27 @@ int32_t ChooseDpi(const LoadedPage& page, int32_t dpiOption, std::string* source
     return kDefaultDpi;
 }
 
+int32_t LibraryDpi(int32_t dpi) { return dpi >= 100 && dpi <= 1000 ? dpi : kDefaultDpi; }
+
+std::string InkWarning(int64_t inkPixels, int64_t pixels) {
+    // Under one pixel in ten thousand is no text at all; over nineteen in
+    // twenty is a page turned black.
+    if (pixels <= 0) return "";
+    if (inkPixels * 10000 < pixels) {
+        return inkPixels == 0 ? "the black-and-white page has no ink: nothing to analyse "
+                                "(try another --binarize or --threshold)"
+                              : "the black-and-white page has almost no ink (" +
+                                    std::to_string(inkPixels) +
+                                    " pixels; try another --binarize or --threshold)";
+    }
+    if (inkPixels * 20 > pixels * 19) {
+        return "the black-and-white page is nearly all ink (" +
+               std::to_string(inkPixels * 100 / pixels) +
+               "% of its pixels; an inverted scan, or a --threshold too high)";
+    }
+    return "";
+}
+
 const char* RegionKindName(int32_t kind) {
     switch (kind) {
         case HorizontalText: return "HorizontalText";
@@ -757,7 +796,8 @@ const char* LineKindName(int32_t kind) {
 }
 
 Json AnalysePage(const PageTask& task, const AnalysisOptions& options) {
-    return AnalyseLoadedPage(LoadPage(task.path, task.pageIndex, options.dpi), task, options);
+    return AnalyseLoadedPage(LoadPage(task.path, task.pageIndex, options.dpi, task.maxPixels), task,
+                             options);
 }
 
 Json AnalyseLoadedPage(LoadedPage page, const PageTask& task, const AnalysisOptions& options) {

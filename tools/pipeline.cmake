@@ -4,7 +4,7 @@
 # linked by the zefseg tool and by the Python extension, so that both give
 # the same result for the same page.
 #
-# Debian packages: libleptonica-dev libpoppler-cpp-dev libpoppler-private-dev
+# Debian packages: libleptonica-dev libtiff-dev libpoppler-cpp-dev libpoppler-private-dev
 # nlohmann-json3-dev libpugixml-dev pkg-config.
 #
 # Included from tools/CMakeLists.txt and from python/CMakeLists.txt (whose
@@ -18,6 +18,7 @@ set(_zefseg_pipeline_dir ${CMAKE_CURRENT_LIST_DIR})
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
   pkg_check_modules(LEPTONICA IMPORTED_TARGET GLOBAL lept)
+  pkg_check_modules(LIBTIFF IMPORTED_TARGET GLOBAL libtiff-4)
   # PDF pages: the C++ interface renders, the core interface (whose headers
   # come with libpoppler-private-dev) tells scanned pages from others.
   pkg_check_modules(POPPLER IMPORTED_TARGET GLOBAL poppler-cpp poppler)
@@ -32,6 +33,9 @@ find_package(pugixml QUIET CONFIG)
 set(_zefseg_missing "")
 if(NOT LEPTONICA_FOUND)
   list(APPEND _zefseg_missing "libleptonica-dev (and pkg-config)")
+endif()
+if(NOT LIBTIFF_FOUND)
+  list(APPEND _zefseg_missing libtiff-dev)
 endif()
 if(NOT POPPLER_FOUND)
   list(APPEND _zefseg_missing "libpoppler-cpp-dev libpoppler-private-dev")
@@ -59,6 +63,7 @@ add_library(zefseg_pipeline STATIC
   ${_zefseg_pipeline_dir}/atomic_file.cpp
   ${_zefseg_pipeline_dir}/formats.cpp
   ${_zefseg_pipeline_dir}/image_io.cpp
+  ${_zefseg_pipeline_dir}/messages.cpp
   ${_zefseg_pipeline_dir}/overlay.cpp
   ${_zefseg_pipeline_dir}/page_mapping.cpp
   ${_zefseg_pipeline_dir}/pdf_input.cpp
@@ -74,4 +79,4 @@ target_include_directories(zefseg_pipeline PUBLIC ${_zefseg_pipeline_dir})
 target_include_directories(zefseg_pipeline PRIVATE ${_zefseg_pipeline_dir}/..)
 target_compile_definitions(zefseg_pipeline PUBLIC ZEFSEG_TOOL_VERSION="${zefseg32_VERSION}")
 target_link_libraries(zefseg_pipeline PUBLIC zefseg32_static PkgConfig::LEPTONICA
-  PkgConfig::POPPLER nlohmann_json::nlohmann_json ${_zefseg_pugixml})
+  PkgConfig::POPPLER PkgConfig::LIBTIFF nlohmann_json::nlohmann_json ${_zefseg_pugixml})

@@ -59,7 +59,7 @@ zefseg_tool::AnalysisOptions OptionsFromJson(const std::string& text) {
     return o;
 }
 
-int32_t PageCount(const std::string& path) { return zefseg_tool::CountPages(path); }
+int32_t PageCount(const std::string& path) { return zefseg_tool::CountPages(path).pages; }
 
 std::string AnalyseFile(const std::string& path, int32_t index, int32_t count,
                         const zefseg_tool::AnalysisOptions& options) {
