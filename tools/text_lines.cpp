@@ -3,7 +3,12 @@
 //
 // Everything is worked out along and across the line (x and y for
 // horizontal text, y and x for vertical columns), so one procedure serves
-// both directions.  In each region:
+// both directions, and in a levelled frame: the rows' slope is measured on
+// the page's long pieces (the rise between the median letter bottoms of
+// each half of a piece; the median over all pieces), and every box is moved
+// across by the rise at its centre, so that rows of a page scanned a little
+// askew run level.  The pieces are rebuilt there from their components.
+// In each region:
 //
 //  1. A piece much higher than its own letters (the median height of the
 //     components whose centres lie in it) is looked at from across: the
@@ -21,7 +26,11 @@
 //     higher one's), within a gap of a few line heights.  Only pairs that
 //     choose each other are joined, so a piece never bridges to a row it
 //     merely touches; a few rounds join the chains that the first round's
-//     choices left apart.  Rows much thinner than a line (dots, accents, the
+//     choices left apart.  The marks that lie in no piece (the layout
+//     leaves some words out of its lines) take part as pieces of their
+//     own, so a row broken around them is joined through them; rows of such
+//     marks alone are dropped, the layout having seen no line there.  Rows
+//     much thinner than a line (dots, accents, the
 //     small reading marks beside a column) then join the line they run
 //     along.
 //  4. The page's components are handed to the lines: a component whose
