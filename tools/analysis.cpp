@@ -14,6 +14,7 @@
 
 #include <leptonica/allheaders.h>
 
+#include "atomic_file.h"
 #include "core/layout_driver.h"
 #include "overlay.h"
 #include "text_lines.h"
@@ -33,6 +34,15 @@ Json BoxJson(int32_t l, int32_t t, int32_t r, int32_t b) { return Json::array({l
 Json BoxJson(const Box& b) { return BoxJson(b.left, b.top, b.right, b.bottom); }
 Json BoxJson(const ZefsegRect& b) { return BoxJson(b.left, b.top, b.right, b.bottom); }
 
+// An image result into its file, or onto standard output.
+void WriteImageResult(Pix* pix, const PageTask& task) {
+    if (task.imageOutput == "-") {
+        WriteStdout(EncodeImage(pix, "page" + task.imageType));
+    } else {
+        WriteImage(pix, task.imageOutput);
+    }
+}
+
 // Rounds to a few decimals so that results read well and compare stably.
 double Rounded(double v, int decimals) {
     double f = std::pow(10.0, decimals);
@@ -47,6 +57,7 @@ struct PreparedPage {
     std::string dpiSource;
     BilevelPage bilevel;  // empty until Bilevel() is asked for
     std::vector<uint8_t*> rows;
+    std::vector<std::string> warnings;
 
     // The binarised page in the library's rows (made on first use).
     void MakeBilevel(const BinarizeOptions& options) {
@@ -54,32 +65,41 @@ struct PreparedPage {
         PixPtr pix = Binarize(loaded, options, dpi);
         bilevel = PixToBilevel(pix.get());
         rows = bilevel.RowPointers();
+        std::string ink = InkWarning(bilevel.CountInk(), int64_t{bilevel.width} * bilevel.height);
+        if (!ink.empty()) warnings.push_back(ink);
     }
     const uint8_t* const* ConstRows() const { return rows.data(); }
 };
 
 PreparedPage Prepare(const PageTask& task, const AnalysisOptions& options, bool needBilevel) {
     PreparedPage p;
-    p.loaded = LoadPage(task.path, task.pageIndex, options.dpi);
+    p.loaded = LoadPage(task.path, task.pageIndex, options.dpi, task.maxPixels);
+    p.warnings = p.loaded.warnings;
     p.dpi = ChooseDpi(p.loaded, options.dpi, &p.dpiSource);
     if (needBilevel) p.MakeBilevel(options.binarize);
     return p;
 }
 
+void PutWarnings(Json& j, const PreparedPage& p) {
+    if (!p.warnings.empty()) j["warnings"] = p.warnings;
+}
+
 Json PageHeader(const PageTask& task, const AnalysisOptions& options, const PreparedPage& p) {
     Json j;
-    j["image"] = task.path;
+    j["image"] = task.displayName.empty() ? task.path : task.displayName;
     j["page"] = task.pageIndex + 1;
     j["pages"] = task.pageCount;
     j["width"] = pixGetWidth(p.loaded.pix.get());
     j["height"] = pixGetHeight(p.loaded.pix.get());
     j["dpi"] = p.dpi;
     j["dpi_source"] = p.dpiSource;
+    j["library_dpi"] = LibraryDpi(p.dpi);
     j["bits_per_pixel"] = p.loaded.fileBits;
     j["colour"] = DepthName(p.loaded.depth);
     j["binarization"] = DescribeBinarization(p.loaded, options.binarize);
     j["command"] = CommandName(options.command);
     j["tool"] = {{"name", "zefseg"}, {"version", ZEFSEG_TOOL_VERSION}};
+    PutWarnings(j, p);
     return j;
 }
 
@@ -386,6 +406,7 @@ Json Skew(const PageTask& task, const AnalysisOptions& options) {
     Json j = PageHeader(task, options, p);
     SkewMeasure m = MeasureSkew(p, options);
     PutSkew(j, m);
+    PutWarnings(j, p);
     j["detector_angle_deg"] = m.detectorDeg ? Json(Rounded(*m.detectorDeg, 4)) : Json(nullptr);
     return j;
 }
@@ -421,7 +442,7 @@ Json Deskew(const PageTask& task, const AnalysisOptions& options) {
             throw ToolError("shearing failed (library status " + std::to_string(status) + ")");
         }
     }
-    WriteImage(BilevelToPix(p.bilevel, p.dpi).get(), task.imageOutput);
+    WriteImageResult(BilevelToPix(p.bilevel, p.dpi).get(), task);
     j["output"] = task.imageOutput;
     return j;
 }
@@ -438,7 +459,7 @@ Json EraseLines(const PageTask& task, const AnalysisOptions& options) {
                       area.right - 1, area.bottom - 1);
     }
     j["erased_pixels"] = before - p.bilevel.CountInk();
-    WriteImage(BilevelToPix(p.bilevel, p.dpi).get(), task.imageOutput);
+    WriteImageResult(BilevelToPix(p.bilevel, p.dpi).get(), task);
     j["output"] = task.imageOutput;
     return j;
 }
@@ -479,7 +500,7 @@ Json BinarizeOnly(const PageTask& task, const AnalysisOptions& options) {
     PreparedPage p = Prepare(task, options, true);
     Json j = PageHeader(task, options, p);
     j["ink_pixels"] = p.bilevel.CountInk();
-    WriteImage(BilevelToPix(p.bilevel, p.dpi).get(), task.imageOutput);
+    WriteImageResult(BilevelToPix(p.bilevel, p.dpi).get(), task);
     j["output"] = task.imageOutput;
     return j;
 }
@@ -536,6 +557,27 @@ int32_t ChooseDpi(const LoadedPage& page, int32_t dpiOption, std::string* source
     }
     *source = "default";
     return kDefaultDpi;
+}
+
+int32_t LibraryDpi(int32_t dpi) { return dpi >= 100 && dpi <= 1000 ? dpi : kDefaultDpi; }
+
+std::string InkWarning(int64_t inkPixels, int64_t pixels) {
+    // Under one pixel in ten thousand is no text at all; over nineteen in
+    // twenty is a page turned black.
+    if (pixels <= 0) return "";
+    if (inkPixels * 10000 < pixels) {
+        return inkPixels == 0 ? "the black-and-white page has no ink: nothing to analyse "
+                                "(try another --binarize or --threshold)"
+                              : "the black-and-white page has almost no ink (" +
+                                    std::to_string(inkPixels) +
+                                    " pixels; try another --binarize or --threshold)";
+    }
+    if (inkPixels * 20 > pixels * 19) {
+        return "the black-and-white page is nearly all ink (" +
+               std::to_string(inkPixels * 100 / pixels) +
+               "% of its pixels; an inverted scan, or a --threshold too high)";
+    }
+    return "";
 }
 
 const char* RegionKindName(int32_t kind) {

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -25,6 +26,26 @@ namespace zefseg_tool {
 
 
 namespace {
+
+// The page image as the XML file should name it: relative to the folder the
+// XML is written to (so that the XML resolves from its own place), as typed
+// when it goes to standard output, and with "#page=N" for a page of a
+// multi-page file when `withPage`.
+std::string ImageReference(const Json& page, const std::string& xmlPath, bool withPage) {
+    namespace fs = std::filesystem;
+    std::string image = page.value("image", "");
+    if (!xmlPath.empty() && xmlPath != "-" && !image.empty() && image != "-") {
+        std::error_code ec;
+        fs::path img = fs::absolute(image, ec).lexically_normal();
+        fs::path dir = fs::absolute(xmlPath, ec).lexically_normal().parent_path();
+        fs::path rel = img.lexically_relative(dir);
+        if (!ec && !rel.empty()) image = rel.generic_string();
+    }
+    if (withPage && page.value("pages", 1) > 1) {
+        image += "#page=" + std::to_string(page.value("page", 1));
+    }
+    return image;
+}
 
 constexpr const char* kPageNamespace =
     "http://schema.primaresearch.org/PAGE/gts/pagecontent/2019-07-15";
@@ -168,7 +189,7 @@ std::string RenderJson(const std::vector<Json>& pages) {
     return out;
 }
 
-std::string RenderPageXml(const Json& page) {
+std::string RenderPageXml(const Json& page, const std::string& xmlPath) {
     pugi::xml_document doc = NewDocument();
     pugi::xml_node root = doc.append_child("PcGts");
     root.append_attribute("xmlns") = kPageNamespace;
@@ -184,7 +205,7 @@ std::string RenderPageXml(const Json& page) {
     meta.append_child("LastChange").text() = stamp.c_str();
 
     pugi::xml_node p = root.append_child("Page");
-    p.append_attribute("imageFilename") = page.value("image", "").c_str();
+    p.append_attribute("imageFilename") = ImageReference(page, xmlPath, true).c_str();
     p.append_attribute("imageWidth") = page.value("width", 0);
     p.append_attribute("imageHeight") = page.value("height", 0);
     if (page.value("dpi_source", "") != "default") {
@@ -244,7 +265,7 @@ std::string RenderPageXml(const Json& page) {
     return ToString(doc);
 }
 
-std::string RenderAlto(const std::vector<Json>& pages) {
+std::string RenderAlto(const std::vector<Json>& pages, const std::string& xmlPath) {
     pugi::xml_document doc = NewDocument();
     pugi::xml_node root = doc.append_child("alto");
     root.append_attribute("xmlns") = kAltoNamespace;
@@ -257,8 +278,10 @@ std::string RenderAlto(const std::vector<Json>& pages) {
     pugi::xml_node desc = root.append_child("Description");
     desc.append_child("MeasurementUnit").text() = "pixel";
     if (!pages.empty()) {
+        // One page of a multi-page file names its page; several pages of a
+        // file are told apart by PHYSICAL_IMG_NR.
         desc.append_child("sourceImageInformation").append_child("fileName").text() =
-            pages[0].value("image", "").c_str();
+            ImageReference(pages[0], xmlPath, pages.size() == 1).c_str();
     }
     pugi::xml_node proc = desc.append_child("Processing");
     proc.append_attribute("ID") = "zefseg";

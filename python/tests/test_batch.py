@@ -17,8 +17,8 @@ import zefseg
 from zefseg import batch
 
 MODEL_KEYS = {"area", "binarization", "bits_per_pixel", "colour", "command", "directions",
-              "dpi", "dpi_source", "height", "image", "layout_skew_deg", "lines", "mode",
-              "page", "pages", "regions", "skew_deg", "skew_depth", "tool", "width"}
+              "dpi", "dpi_source", "height", "image", "layout_skew_deg", "library_dpi", "lines",
+              "mode", "page", "pages", "regions", "skew_deg", "skew_depth", "tool", "width"}
 REGION_KEYS = {"id", "type", "direction", "kind", "kind_code", "bbox", "order", "lines"}
 LINE_KEYS = {"id", "bbox", "direction", "region", "score", "kind", "kind_code", "components"}
 # The scoring script lives in the shared folder beside the project
@@ -67,7 +67,7 @@ def test_one_result_per_good_page_and_the_bad_files_reported(first_run):
     assert sorted(Path(r["input"]).name for r in failures) == bad
     assert all(r["message"] for r in result.failed)
     index = json.loads((out / "index.json").read_text())
-    assert index["totals"] == {"pages": 7, "ok": 5, "failed": 2, "skipped": 0}
+    assert index["totals"] == {"pages": 7, "ok": 5, "failed": 2, "skipped": 0, "not_run": 0}
     assert not index["complete"]
 
 
@@ -138,6 +138,51 @@ def test_plan_names_every_file_once(tmp_path):
     assert flat == [("B.JPG", "B"), ("a.png", "a"), ("a.tif", "a-2"), ("index.png", "index-2")]
     deep = [j.name for j in batch.plan(tmp_path, recursive=True)]
     assert "sub/a" in deep
+
+
+def test_pages_of_a_tiff_and_a_file_named_like_them_get_distinct_results(tmp_path):
+    d = tmp_path / "in"
+    d.mkdir()
+    first, second = Image.fromarray(~pages.small_page()), Image.fromarray(~pages.small_page(3))
+    first.save(d / "x.tif", save_all=True, append_images=[second])
+    Image.fromarray(~pages.small_page(5)).save(d / "x-p001.png")
+    (d / "bad\nzefseg.batch: all done.png").write_bytes(b"\x89PNG\r\n\x1a\n" + bytes(64))
+    assert [j.name for j in batch.plan(d)][1:] == ["x-p001-2", "x"]
+    proc = subprocess.run([sys.executable, "-m", "zefseg.batch", str(d), str(tmp_path / "o"),
+                           "--workers", "1", "--no-lines", "--no-skew"],
+                          capture_output=True, text=True, timeout=300)
+    assert proc.returncode == 1, proc.stderr
+    results = sorted(p.name for p in (tmp_path / "o").glob("x*.json"))
+    assert results == ["x-p001-2.json", "x-p001.json", "x-p002.json"]
+    images = {json.loads((tmp_path / "o" / r).read_text())["image"] for r in results}
+    assert len(images) == 2  # the TIFF's pages and the PNG each have their own
+    # A name holding a newline cannot forge a line of the messages.
+    lines = [line for line in proc.stderr.splitlines() if line.strip()]
+    assert len(lines) == 1 and "bad\\nzefseg.batch: all done.png" in lines[0], proc.stderr
+
+
+def test_the_index_is_written_as_the_run_goes(tmp_path):
+    d = tmp_path / "in"
+    d.mkdir()
+    for name in ("a", "c", "d"):
+        Image.fromarray(~pages.small_page()).save(d / f"{name}.png")
+    (d / "b.png").write_bytes(b"\x89PNG\r\n\x1a\n" + bytes(64))
+    out = tmp_path / "o"
+    seen = []
+
+    def look(record):
+        """When b fails, a is done and c, d are still to come."""
+        seen.append(json.loads((out / "index.json").read_text()))
+
+    batch.run(str(d), str(out), workers=1, in_flight=1, report=look)
+    assert len(seen) == 1
+    during = {p["name"]: p["status"] for p in seen[0]["pages"]}
+    assert during == {"a": "ok", "b": "pending", "c": "pending", "d": "pending"}
+    assert seen[0]["finished"] is None and not seen[0]["complete"]
+    after = json.loads((out / "index.json").read_text())
+    assert {p["name"]: p["status"] for p in after["pages"]} == \
+        {"a": "ok", "b": "failed", "c": "ok", "d": "ok"}
+    assert after["finished"] is not None
 
 
 def test_otsu_splits_ink_from_paper():

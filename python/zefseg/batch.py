@@ -25,6 +25,7 @@ import argparse
 import json
 import math
 import os
+import re
 import sys
 import tempfile
 import time
@@ -192,7 +193,10 @@ def analyse_page(page: PageImage, options: Options, *, image: str = "", index: i
     model: Dict[str, Any] = {
         "image": image, "page": index + 1, "pages": count,
         "width": bitmap.width, "height": bitmap.height,
-        "dpi": dpi, "dpi_source": dpi_source, "bits_per_pixel": page.file_bits,
+        "dpi": dpi, "dpi_source": dpi_source,
+        # The library takes resolutions outside 100..1000 dpi as 300.
+        "library_dpi": dpi if 100 <= dpi <= 1000 else DEFAULT_DPI,
+        "bits_per_pixel": page.file_bits,
         "colour": page.depth, "binarization": binarization, "command": "layout",
         "tool": dict(TOOL), "area": None, "mode": options.mode, "directions": options.direction,
     }
@@ -298,6 +302,14 @@ def process_file(path: str, name: str, out_dir: str, options: Options) -> List[D
     return records
 
 
+def printable(text: str) -> str:
+    """``text`` with control characters escaped, so that a file name holding
+    a newline or a terminal sequence cannot forge a line of the messages."""
+    return "".join(c if c.isprintable() or c == " " else
+                   {"\n": "\\n", "\t": "\\t", "\r": "\\r"}.get(c, f"\\x{ord(c):02x}")
+                   for c in text)
+
+
 def _describe(e: BaseException) -> str:
     """A one-line reason for a failed page."""
     text = str(e) or type(e).__name__
@@ -330,10 +342,14 @@ class Job:
     name: str
 
 
+_PAGE_NAME = re.compile(r"^(.*)-p\d{3,}$", re.IGNORECASE)
+
+
 def plan(input_dir: Path, recursive: bool = False) -> List[Job]:
     """The image files of ``input_dir`` in sorted order, each with a unique
     output name: the relative path without its ending ("-2", "-3" ... for
-    files that share one, and never "index")."""
+    files that share one, for a file named like a page of a TIFF file beside
+    it -- "x-p001.png" next to "x.tif" -- and never "index")."""
     found: List[Path] = []
     if recursive:
         for root, dirs, files in os.walk(input_dir):
@@ -346,10 +362,18 @@ def plan(input_dir: Path, recursive: bool = False) -> List[Job]:
                     and p.is_file())
     used = {INDEX_NAME}
     jobs = []
+    # The pages of a TIFF file are NAME-p001, NAME-p002 ...: a file named so
+    # must not take one of their names.
+    tiffs = {(p.relative_to(input_dir).parent / p.relative_to(input_dir).stem).as_posix().lower()
+             for p in images if p.suffix.lower() in (".tif", ".tiff")}
     for p in images:
         rel = p.relative_to(input_dir)
         base = (rel.parent / rel.stem).as_posix()
         name, k = base, 2
+        like_page = _PAGE_NAME.match(base)
+        if like_page and like_page.group(1).lower() in tiffs:
+            name = f"{base}-{k}"
+            k += 1
         while name.lower() in used:
             name, k = f"{base}-{k}", k + 1
         used.add(name.lower())
@@ -465,6 +489,17 @@ def run(input_dir: str, out_dir: str, *, workers: Optional[int] = None,
     bar = Progress(len(jobs), progress)
     bar.files = bar.pages = bar.skipped = len(jobs) - len(pending)
     started = time.time()
+    waiting = {job.path: job for job in pending}  # files not finished yet
+    last_index = 0.0
+
+    def index_now(final: bool) -> None:
+        """Rewrites OUT_DIR/index.json with the pages so far; files not done
+        yet are listed as "pending" (or "not run" once the run has stopped)."""
+        state = "not run" if final else "pending"
+        unfinished = [{"input": j.path, "page": None, "page_count": None, "name": j.name,
+                       "result": None, "status": state, "message": "", "seconds": 0.0}
+                      for j in waiting.values()]
+        _write_index(dst, result, started, options, scheduler, workers, unfinished, final)
 
     cluster = None
     if scheduler:
@@ -503,33 +538,46 @@ def run(input_dir: str, out_dir: str, *, workers: Optional[int] = None,
             future.release()
             result.records.extend(records)
             for r in records:
+                waiting.pop(r["input"], None)
                 if r["status"] == "failed" and report is not None:
                     report(r)
             bar.update(records)
+            # The index follows the run (at most once a second), so that it
+            # tells how far a running or killed run got.
+            if time.monotonic() - last_index >= 1.0:
+                index_now(False)
+                last_index = time.monotonic()
             submit_next()
+    except BaseException:
+        index_now(True)
+        raise
     finally:
         client.close()
         if cluster is not None:
             cluster.close()
     bar.finish()
-    _write_index(dst, result, started, options, scheduler, workers)
+    index_now(True)
     return result
 
 
 def _write_index(out_dir: Path, result: RunResult, started: float, options: Options,
-                 scheduler: Optional[str], workers: Optional[int]) -> None:
-    """Writes OUT_DIR/index.json: the run's totals and every page's record."""
+                 scheduler: Optional[str], workers: Optional[int],
+                 unfinished: Sequence[Dict[str, Any]] = (), final: bool = True) -> None:
+    """Writes OUT_DIR/index.json: the run's totals and every page's record,
+    with the files not finished yet (``unfinished``)."""
     index = {
         "tool": dict(TOOL), "command": "layout", "format": "json",
         "arguments": sys.argv[1:],
         "started": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(started)),
-        "finished": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime()),
-        "complete": not result.failed,
+        "finished": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime()) if final else None,
+        "complete": final and not result.failed and not unfinished,
         "seconds": round(time.time() - started, 3),
         "jobs": result.threads, "scheduler": scheduler, "workers": workers,
         "totals": {"pages": len(result.records), "ok": result.ok,
-                   "failed": len(result.failed), "skipped": result.skipped},
-        "pages": sorted(result.records, key=lambda r: (r["name"], r["page"] or 0)),
+                   "failed": len(result.failed), "skipped": result.skipped,
+                   "not_run": sum(r["status"] == "not run" for r in unfinished)},
+        "pages": sorted(list(result.records) + list(unfinished),
+                        key=lambda r: (r["name"], r["page"] or 0)),
     }
     write_atomic(out_dir / f"{INDEX_NAME}.json", json.dumps(index, indent=2) + "\n")
 
@@ -577,7 +625,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         """Prints one failed page on stderr as it comes in."""
         page = f" page {r['page']}" if (r.get("page_count") or 1) > 1 else ""
         sys.stderr.write(f"\r\x1b[K" if sys.stderr.isatty() else "")
-        sys.stderr.write(f"zefseg.batch: {r['input']}{page}: {r['message']}\n")
+        sys.stderr.write(printable(f"zefseg.batch: {r['input']}{page}: {r['message']}") + "\n")
 
     try:
         result = run(args.input_dir, args.out_dir, workers=args.workers,
@@ -590,6 +638,9 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     except Error as e:
         sys.stderr.write(f"zefseg.batch: {e}\n")
         return 2
+    except OSError as e:  # the results or the index cannot be written
+        sys.stderr.write(printable(f"zefseg.batch: {e}") + "\n")
+        return 1
     failed = len(result.failed)
     print(f"zefseg.batch: {result.ok} pages analysed, {result.skipped} skipped, "
           f"{failed} failed; results in {args.out_dir}")

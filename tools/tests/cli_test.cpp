@@ -378,7 +378,7 @@ TEST(Batch, ResultNeverOverwritesItsInput) {
     ASSERT_TRUE(WritePix(p.pix, dir / "a.png", IFF_PNG));
     std::string before = ReadFile(dir / "a.png");
     RunResult r = RunTool({"binarize", dir / "a.png", "-o", dir / "a.png"});
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("overwrite"), std::string::npos) << r.err;
     EXPECT_EQ(ReadFile(dir / "a.png"), before);
 }
