@@ -71,7 +71,7 @@ void AddCommon(CLI::App* sub, Cli& c, bool imageResult) {
         ->check(CLI::Range(0.0, 1e7));
     sub->add_flag("-r,--recursive", c.batch.recursive, "Look for images in subfolders too");
     sub->add_flag("-q,--quiet", c.batch.quiet, "No progress bar");
-    sub->add_flag("-v,--verbose", c.batch.verbose, "A one-line summary of each page on stderr");
+    sub->add_flag("-v,--verbose", c.batch.verbose, "A one-line summary of each page on stderr, and each file of a folder left out");
     sub->footer(kFooter);
 }
 
