@@ -123,7 +123,7 @@ TEST_F(PdfScans, ScannedPagesComeBackPixelForPixelAtTheirOwnResolution) {
     ASSERT_TRUE(Img2Pdf({dir / "a.png", dir / "b.png"}, dir / "scans"));
     ASSERT_TRUE(IsPdfFile(dir / "scans"));
     EXPECT_FALSE(IsPdfFile(dir / "a.png"));
-    ASSERT_EQ(CountPages(dir / "scans"), 2);
+    ASSERT_EQ(CountPages(dir / "scans").pages, 2);
 
     LoadedPage first = LoadPage(dir / "scans", 0, 150);  // --dpi does not resample a scan
     EXPECT_EQ(first.depth, PageDepth::Bilevel);

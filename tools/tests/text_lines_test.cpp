@@ -36,7 +36,7 @@ std::vector<zstest::Box> WideGapRows(zstest::Page& page, int32_t x, int32_t y, i
         zstest::Box row;
         int32_t left = x, count = 0;
         for (int32_t w = 0; w < 5; ++w) {
-            const int32_t n = 3 + (r * 7 + w * 3) % 5;
+            const int32_t n = 3 + ((r * 7919 + w * 104729 + r * w * 31) / 7) % 5;
             row = zstest::Union(row, page.TextRow(left, y + r * pitch, n, kGlyphW, kGlyphH, kSpace,
                                                   nullptr, r * 5 + w));
             left += n * (kGlyphW + kSpace) - kSpace + kWordGap;
@@ -116,6 +116,26 @@ TEST(RowStep, WordGapsWiderThanTheLineAreBridged) {
         ASSERT_EQ(lines[i].components.size(), static_cast<size_t>(glyphs[i]));
         for (size_t k = 1; k < lines[i].components.size(); ++k)
             EXPECT_LT(lines[i].components[k - 1].left, lines[i].components[k].left);
+    }
+}
+
+TEST(RowStep, RowsOfATurnedPageAreWholeAndApart) {
+    for (double turn : {-0.6, -0.3, 0.4}) {
+        zstest::Page level(1400, 800);
+        const std::vector<zstest::Box> rows = WideGapRows(level, 100, 100, 8, 60, nullptr);
+        const Found f = Analyse(level.Rotated(turn));
+        const std::vector<WholeLine> lines = AllLines(f);
+        std::string regs;
+        for (const auto& r : f.regions) regs += zstest::ToString({r.box.left, r.box.top, r.box.right, r.box.bottom}) + " ";
+        ASSERT_EQ(lines.size(), rows.size()) << turn << ": " << Describe(lines) << " regions " << regs;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            // Each line runs the row's length; its glyphs are its own.
+            EXPECT_GE(lines[i].box.right - lines[i].box.left, rows[i].Width() * 95 / 100)
+                << turn << " " << i;
+            if (i > 0) {
+                EXPECT_LT(lines[i - 1].box.top, lines[i].box.top);
+            }
+        }
     }
 }
 
