@@ -37,7 +37,10 @@
 //     centre lies in a line belongs to it; one just beside a line's end and
 //     mostly within its height (a comma, a dot the layout left loose) joins
 //     that line.  A line's box is the box of its components.
-//  5. Horizontal lines of at least three letters get a baseline: the
+//  5. A line far thinner than the page's lines (the length-weighted median
+//     height of the long lines of that direction over all regions) is a row
+//     of specks, ruler ticks or halves of marks, and is dropped.
+//  6. Horizontal lines of at least three letters get a baseline: the
 //     median bottom of the letters in each half of the line, the two points
 //     joined and carried to the line's ends.  Medians keep descenders and
 //     punctuation from moving it.
@@ -58,6 +61,7 @@ constexpr int32_t kJoinGapPct = 250;      // word gaps up to this many percent o
 constexpr int32_t kLooseReachPct = 50;    // a loose mark this close to a line end joins the line
 constexpr int32_t kHugePct = 250;         // a component higher than this is no letter of a line
 constexpr int32_t kThinRowPct = 50;       // rows thinner than this share of the line height are marks
+constexpr int32_t kMinLinePct = 40;       // lines thinner than this share of the page's line height are dropped
 constexpr int32_t kJoinRounds = 3;
 constexpr int32_t kBaselineMinLetters = 3;
 constexpr size_t kSlopeMinLetters = 3;    // components in each half of a piece that measures the slope
@@ -669,6 +673,17 @@ std::vector<std::vector<WholeLine>> FindWholeLines(const InkRows& page,
         if (piecesOf[i].empty()) continue;
         out[i] = RowStep(regions[i], piecesOf[i], compsOf[i], slope[regions[i].vertical ? 1 : 0]);
     }
+    // The page's line height in each direction, from the lines of all its
+    // regions: a line far thinner than that is a row of specks, ticks or
+    // the halves of marks the layout took apart, no line of text.
+    std::vector<Span> all[2];
+    for (const auto& lines : out)
+        for (const WholeLine& l : lines) all[l.vertical ? 1 : 0].push_back(ToSpan(l.box, l.vertical));
+    const int32_t pageHeight[2] = {TypicalLineHeight(all[0], {}), TypicalLineHeight(all[1], {})};
+    auto thin = [&](const WholeLine& l) {
+        return 100 * ToSpan(l.box, l.vertical).Across() < kMinLinePct * pageHeight[l.vertical ? 1 : 0];
+    };
+    for (auto& lines : out) lines.erase(std::remove_if(lines.begin(), lines.end(), thin), lines.end());
     return out;
 }
 
