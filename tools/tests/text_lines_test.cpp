@@ -195,6 +195,24 @@ TEST(RowStep, EntriesOfSeveralRowsAreCutRowByRow) {
     }
 }
 
+TEST(RowStep, ColumnsInARegionCalledHorizontalStayColumns) {
+    zstest::Page page(600, 900);
+    std::vector<LineEntryBox> entries;
+    std::vector<zstest::Box> columns;
+    for (int32_t c = 0; c < 4; ++c) {
+        columns.push_back(page.TextColumn(400 - c * 60, 50, 20, kGlyphH, kGlyphW + 5, kSpace, nullptr, c));
+        const zstest::Box& b = columns.back();
+        entries.push_back({Box{b.left, b.top, b.right, b.bottom}, 5});
+    }
+    const std::vector<TextRegionBox> region{{Box{150, 40, 450, 800}, false}};
+    const auto lines = FindWholeLines(InkRows{page.rows(), page.width(), page.height()}, region, entries);
+    ASSERT_EQ(lines[0].size(), columns.size()) << Describe(lines[0]);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        EXPECT_TRUE(lines[0][i].vertical);
+        EXPECT_TRUE(Near(lines[0][i].box, columns[i], 0)) << i;
+    }
+}
+
 TEST(RowStep, RowOfSpecksBetweenLinesIsNoLine) {
     zstest::Page page(900, 400);
     std::vector<LineEntryBox> entries;
