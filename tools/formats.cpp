@@ -366,12 +366,18 @@ std::string RenderAlto(const std::vector<Json>& pages, const std::string& xmlPat
         n.append_child("Shape").append_child("Polygon").append_attribute("POINTS") =
             PolylinePoints(polygon).c_str();
     };
+    const bool oneFile = std::all_of(pages.begin(), pages.end(), [&](const Json& p) {
+        return p.value("image", "") == pages[0].value("image", "");
+    });
     pugi::xml_node layout = root.append_child("Layout");
     for (size_t k = 0; k < pages.size(); ++k) {
         const Json& page = pages[k];
         pugi::xml_node p = layout.append_child("Page");
         p.append_attribute("ID") = AltoPageId(k).c_str();
-        p.append_attribute("PHYSICAL_IMG_NR") = static_cast<int>(k + 1);
+        // Pages of one image file keep their number in it (a page that
+        // failed leaves its gap); pages of several files are counted.
+        p.append_attribute("PHYSICAL_IMG_NR") =
+            oneFile ? page.value("page", static_cast<int>(k + 1)) : static_cast<int>(k + 1);
         p.append_attribute("HEIGHT") = page.value("height", 0);
         p.append_attribute("WIDTH") = page.value("width", 0);
         pugi::xml_node space = p.append_child("PrintSpace");

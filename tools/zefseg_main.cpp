@@ -113,7 +113,8 @@ void AddCommon(CLI::App* sub, Cli& c, bool imageResult) {
                   "the input (they are skipped otherwise)");
     sub->add_flag("-r,--recursive", c.batch.recursive, "Look for images in subfolders too");
     sub->add_flag("-q,--quiet", c.batch.quiet, "No progress bar");
-    sub->add_flag("-v,--verbose", c.batch.verbose, "A one-line summary of each page on stderr");
+    sub->add_flag("-v,--verbose", c.batch.verbose,
+                  "A one-line summary of each page on stderr, and each file of a folder left out");
     sub->footer(imageResult ? kImageFooter : kFooter);
 }
 
