@@ -1,7 +1,9 @@
 // text_lines.cpp - the row step: whole text lines from the layout's line
 // entries, inside each text region.
 //
-// Everything is worked out along and across the line (x and y for
+// A region's lines run the way most of its entries run (by their length)
+// when they clearly agree, else the region's way.  Everything is worked out
+// along and across the line (x and y for
 // horizontal text, y and x for vertical columns), so one procedure serves
 // both directions, and in a levelled frame: the rows' slope is measured on
 // the page's long pieces (the rise between the median letter bottoms of
@@ -37,7 +39,10 @@
 //     centre lies in a line belongs to it; one just beside a line's end and
 //     mostly within its height (a comma, a dot the layout left loose) joins
 //     that line.  A line's box is the box of its components.
-//  5. Horizontal lines of at least three letters get a baseline: the
+//  5. A line far thinner than the page's lines (the length-weighted median
+//     height of the long lines of that direction over all regions) is a row
+//     of specks, ruler ticks or halves of marks, and is dropped.
+//  6. Horizontal lines of at least three letters get a baseline: the
 //     median bottom of the letters in each half of the line, the two points
 //     joined and carried to the line's ends.  Medians keep descenders and
 //     punctuation from moving it.
@@ -58,6 +63,8 @@ constexpr int32_t kJoinGapPct = 250;      // word gaps up to this many percent o
 constexpr int32_t kLooseReachPct = 50;    // a loose mark this close to a line end joins the line
 constexpr int32_t kHugePct = 250;         // a component higher than this is no letter of a line
 constexpr int32_t kThinRowPct = 50;       // rows thinner than this share of the line height are marks
+constexpr int32_t kMinLinePct = 40;       // lines thinner than this share of the page's line height are dropped
+constexpr int32_t kDirectionMajority = 2; // entries of one direction this many times longer decide it
 constexpr int32_t kJoinRounds = 3;
 constexpr int32_t kBaselineMinLetters = 3;
 constexpr size_t kSlopeMinLetters = 3;    // components in each half of a piece that measures the slope
@@ -640,35 +647,60 @@ std::vector<std::vector<WholeLine>> FindWholeLines(const InkRows& page,
                                                    const std::vector<TextRegionBox>& regions,
                                                    const std::vector<LineEntryBox>& entries) {
     const size_t n = regions.size();
-    std::vector<std::vector<Span>> piecesOf(n), compsOf(n);
+    // The direction of a region's lines is that of most of its entries (by
+    // their length) when they clearly agree, else the region's own: a
+    // region the layout called horizontal may hold columns all the same.
+    std::vector<TextRegionBox> seen = regions;
+    std::vector<int32_t> regionOf;
+    std::vector<int64_t> rowLength(n, 0), columnLength(n, 0);
     for (const LineEntryBox& e : entries) {
-        if (e.kind < 4 || e.kind > 6) continue;
-        const int32_t r = RegionOf(e.box, regions);
-        if (r >= 0) {
-            const size_t k = static_cast<size_t>(r);
-            piecesOf[k].push_back(ToSpan(e.box, regions[k].vertical));
-        }
+        const int32_t r = (e.kind < 4 || e.kind > 6) ? -1 : RegionOf(e.box, regions);
+        regionOf.push_back(r);
+        if (r < 0) continue;
+        if (e.kind == 4) rowLength[static_cast<size_t>(r)] += e.box.right - e.box.left;
+        if (e.kind == 5) columnLength[static_cast<size_t>(r)] += e.box.bottom - e.box.top;
+    }
+    for (size_t k = 0; k < n; ++k) {
+        if (columnLength[k] > kDirectionMajority * rowLength[k]) seen[k].vertical = true;
+        if (rowLength[k] > kDirectionMajority * columnLength[k]) seen[k].vertical = false;
+    }
+    std::vector<std::vector<Span>> piecesOf(n), compsOf(n);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (regionOf[i] < 0) continue;
+        const size_t k = static_cast<size_t>(regionOf[i]);
+        piecesOf[k].push_back(ToSpan(entries[i].box, seen[k].vertical));
     }
     for (const Box& c : PageComponents(page)) {
         const int32_t r = RegionOf(c, regions);
         if (r >= 0) {
             const size_t k = static_cast<size_t>(r);
-            compsOf[k].push_back(ToSpan(c, regions[k].vertical));
+            compsOf[k].push_back(ToSpan(c, seen[k].vertical));
         }
     }
     // The skew is the page's: one slope for each direction, from the pieces
     // of all its regions (a single region has too few to tell it well).
     std::vector<std::pair<double, int64_t>> samples[2];
     for (size_t i = 0; i < n; ++i) {
-        const bool v = regions[i].vertical;
+        const bool v = seen[i].vertical;
         AddSlopeSamples(piecesOf[i], compsOf[i], v, samples[v ? 1 : 0]);
     }
     const double slope[2] = {MedianSlope(samples[0]), MedianSlope(samples[1])};
     std::vector<std::vector<WholeLine>> out(n);
     for (size_t i = 0; i < n; ++i) {
         if (piecesOf[i].empty()) continue;
-        out[i] = RowStep(regions[i], piecesOf[i], compsOf[i], slope[regions[i].vertical ? 1 : 0]);
+        out[i] = RowStep(seen[i], piecesOf[i], compsOf[i], slope[seen[i].vertical ? 1 : 0]);
     }
+    // The page's line height in each direction, from the lines of all its
+    // regions: a line far thinner than that is a row of specks, ticks or
+    // the halves of marks the layout took apart, no line of text.
+    std::vector<Span> all[2];
+    for (const auto& lines : out)
+        for (const WholeLine& l : lines) all[l.vertical ? 1 : 0].push_back(ToSpan(l.box, l.vertical));
+    const int32_t pageHeight[2] = {TypicalLineHeight(all[0], {}), TypicalLineHeight(all[1], {})};
+    auto thin = [&](const WholeLine& l) {
+        return 100 * ToSpan(l.box, l.vertical).Across() < kMinLinePct * pageHeight[l.vertical ? 1 : 0];
+    };
+    for (auto& lines : out) lines.erase(std::remove_if(lines.begin(), lines.end(), thin), lines.end());
     return out;
 }
 

@@ -195,6 +195,41 @@ TEST(RowStep, EntriesOfSeveralRowsAreCutRowByRow) {
     }
 }
 
+TEST(RowStep, ColumnsInARegionCalledHorizontalStayColumns) {
+    zstest::Page page(600, 900);
+    std::vector<LineEntryBox> entries;
+    std::vector<zstest::Box> columns;
+    for (int32_t c = 0; c < 4; ++c) {
+        columns.push_back(page.TextColumn(400 - c * 60, 50, 20, kGlyphH, kGlyphW + 5, kSpace, nullptr, c));
+        const zstest::Box& b = columns.back();
+        entries.push_back({Box{b.left, b.top, b.right, b.bottom}, 5});
+    }
+    const std::vector<TextRegionBox> region{{Box{150, 40, 450, 800}, false}};
+    const auto lines = FindWholeLines(InkRows{page.rows(), page.width(), page.height()}, region, entries);
+    ASSERT_EQ(lines[0].size(), columns.size()) << Describe(lines[0]);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        EXPECT_TRUE(lines[0][i].vertical);
+        EXPECT_TRUE(Near(lines[0][i].box, columns[i], 0)) << i;
+    }
+}
+
+TEST(RowStep, RowOfSpecksBetweenLinesIsNoLine) {
+    zstest::Page page(900, 400);
+    std::vector<LineEntryBox> entries;
+    std::vector<zstest::Box> rows;
+    for (int32_t r = 0; r < 3; ++r) {
+        rows.push_back(page.TextRow(50, 50 + r * 80, 24, kGlyphW, kGlyphH, kSpace, nullptr, r));
+        entries.push_back({Box{rows.back().left, rows.back().top, rows.back().right, rows.back().bottom}, 4});
+    }
+    // Dust between the first two rows, which the layout took for a line.
+    for (int32_t x = 60; x < 600; x += 20) page.FillRect({x, 104, x + 3, 107});
+    entries.push_back({Box{60, 104, 583, 107}, 4});
+    const std::vector<TextRegionBox> region{{Box{40, 40, 700, 300}, false}};
+    const auto lines = FindWholeLines(InkRows{page.rows(), page.width(), page.height()}, region, entries);
+    ASSERT_EQ(lines[0].size(), rows.size()) << Describe(lines[0]);
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_TRUE(Near(lines[0][i].box, rows[i], 0)) << i;
+}
+
 TEST(RowStep, BaselineRunsAlongTheLettersNotTheDescenders) {
     zstest::Page page(900, 300);
     // Letters standing on row 129 (bottom 130), every fourth one reaching
