@@ -314,14 +314,18 @@ ImageHeader ReadPageHeader(const std::string& path, int32_t index, int64_t maxPi
 }
 
 int64_t EstimatePageMemory(const ImageHeader& header) {
-    // Per pixel: the decoded page, for grey and colour pages a grey copy and
-    // the binariser's background maps (about 3 bytes), the bilevel page in
-    // two layouts and the library's maps of it (about 1 byte); plus the
-    // process itself.
+    // Per pixel: the decoded page, and for the analysis the bilevel page in
+    // two layouts and the library's maps (about 1 byte), for grey pages also
+    // a grey copy and the binariser's background maps (4 bytes), for colour
+    // ones their conversions (8 bytes); plus the process itself.  Measured
+    // peaks of a worker on a 2400 x 3300 page: 12 MB bilevel, 53 MB grey,
+    // 101 MB colour; this gives 26, 56 and 111 MB.
     const int64_t pixels = header.Pixels();
     const int64_t decoded = pixels * header.bitsPerPixel / 8;
-    const int64_t working = header.bitsPerPixel == 1 ? pixels : pixels * 4;
-    return decoded + working + (int64_t{64} << 20);
+    const int64_t working = header.bitsPerPixel == 1 ? pixels
+                            : header.bitsPerPixel == 8 ? pixels * 4
+                                                       : pixels * 8;
+    return decoded + working + (int64_t{16} << 20);
 }
 
 LoadedPage LoadPage(const std::string& path, int32_t index, int32_t renderDpi,

@@ -99,7 +99,7 @@ PageCount CountPages(const std::string& path);
 // The largest page the tool decodes by default, in pixels: 150 million lets
 // an A2 page scanned at 600 dpi through (9921 x 14031 = 139 million) and
 // refuses the forged headers of decompression bombs before a byte of them
-// is decoded.  A colour page of this size takes about 2.5 GB to analyse.
+// is decoded.  A colour page of this size takes about 2 GB to analyse.
 constexpr int64_t kDefaultMaxPixels = 150'000'000;
 
 // What a page's header says, read without decoding the page.
