@@ -776,7 +776,7 @@ void Batch::WorkerMain(size_t index) {
     }
     std::fflush(stderr);
     std::fflush(stdout);
-    ::_exit(code);
+    std::exit(code);  // with the leak checker of a sanitizer build
 }
 
 void Batch::Collect(size_t index, int waitStatus, bool timedOut) {
