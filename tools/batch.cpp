@@ -498,7 +498,8 @@ bool Batch::Plan() {
             }
             if (job.planError.empty()) {
                 try {
-                    job.memory = EstimatePageMemory(ReadPageHeader(source, page, batch_.maxPixels));
+                    job.memory = EstimatePageMemory(
+                        ReadPageHeader(source, page, batch_.maxPixels, count.readable));
                 } catch (const std::exception& e) {
                     job.planError = e.what();
                 }

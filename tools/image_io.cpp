@@ -280,7 +280,8 @@ void CheckPixels(int64_t w, int64_t h, int64_t maxPixels) {
 
 }  // namespace
 
-ImageHeader ReadPageHeader(const std::string& path, int32_t index, int64_t maxPixels) {
+ImageHeader ReadPageHeader(const std::string& path, int32_t index, int64_t maxPixels,
+                           int32_t pagesKnown) {
     if (IsPdfFile(path)) {
         // Sized as an A4 colour page at 300 dpi for the memory plan.
         ImageHeader a4;
@@ -294,7 +295,18 @@ ImageHeader ReadPageHeader(const std::string& path, int32_t index, int64_t maxPi
     {
         StderrSilencer quiet;
         if (findFileFormat(path.c_str(), &format) == 0 && L_FORMAT_IS_TIFF(format)) {
-            bad = readHeaderTiff(path.c_str(), index, &w, &h, &bps, &spp, &res, &cmap, &format);
+            // Asked for a page past the last one, Leptonica's header reader
+            // leaves the file open: count first.
+            l_int32 n = pagesKnown;
+            if (n < 0) {
+                n = 0;
+                FILE* f = fopenReadStream(path.c_str());
+                if (f && tiffGetCount(f, &n) != 0) n = 0;
+                if (f) std::fclose(f);
+            }
+            if (index < n) {
+                bad = readHeaderTiff(path.c_str(), index, &w, &h, &bps, &spp, &res, &cmap, &format);
+            }
         } else {
             bad = pixReadHeader(path.c_str(), &format, &w, &h, &bps, &spp, &cmap);
         }

@@ -112,7 +112,10 @@ struct ImageHeader {
 
 // Reads the header of page `index`.  Throws ToolError when it cannot be
 // read, or when the page has more than `maxPixels` pixels (0: no limit).
-ImageHeader ReadPageHeader(const std::string& path, int32_t index, int64_t maxPixels);
+// pagesKnown, when not -1, is the file's page count from CountPages (saves
+// counting again).
+ImageHeader ReadPageHeader(const std::string& path, int32_t index, int64_t maxPixels,
+                           int32_t pagesKnown = -1);
 
 // Bytes of memory the analysis of such a page needs at most, roughly (the
 // decoded page, its grey and bilevel copies and the library's working maps).
