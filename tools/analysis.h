@@ -15,6 +15,7 @@
 #include "model.h"
 
 #include "image_io.h"
+#include "prepare.h"
 
 namespace zefseg_tool {
 
@@ -50,6 +51,10 @@ struct AnalysisOptions {
     int32_t skewDepth = 0;         // skew, deskew: 0 from the image, else 1, 8 or 24
     std::optional<double> angle;   // deskew: skew in degrees instead of measuring
     std::vector<Box> boxes;        // check-text
+    PrepareSteps prepare;          // layout, lines: page preparation before the analysis
+    int32_t quarterTurns = 0;      // layout, lines, skew: clockwise turns of the input first
+    bool withSeparators = true;    // layout: ruling lines as separator regions
+    std::string toolName = "zefseg";  // the "tool" of the result
 };
 
 // Where one page comes from and where its images go.
@@ -67,6 +72,10 @@ struct PageTask {
 // Runs the subcommand on one page and returns its result model.  Throws
 // ToolError (or std::exception) on failure.
 Json AnalysePage(const PageTask& task, const AnalysisOptions& options);
+
+// The same for a page already in memory (task.path only names it in the
+// result); the Python package hands its arrays in this way.
+Json AnalyseLoadedPage(LoadedPage page, const PageTask& task, const AnalysisOptions& options);
 
 // The resolution handed to the library: --dpi, else the file's, else 300.
 int32_t ChooseDpi(const LoadedPage& page, int32_t dpiOption, std::string* source);

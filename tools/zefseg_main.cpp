@@ -27,7 +27,9 @@ struct Cli {
     std::string binarize = "otsu";
     int threshold = 0;
     std::string format = "json";
-    std::string depth = "auto";
+    std::string depth = "1";
+    std::string prepare = "all";
+    int rotate = 0;
     double angle = 0;
     std::string imageFormat = "png";
     std::vector<std::string> boxes;
@@ -111,7 +113,8 @@ void AddCommon(CLI::App* sub, Cli& c, bool imageResult) {
                   "the input (they are skipped otherwise)");
     sub->add_flag("-r,--recursive", c.batch.recursive, "Look for images in subfolders too");
     sub->add_flag("-q,--quiet", c.batch.quiet, "No progress bar");
-    sub->add_flag("-v,--verbose", c.batch.verbose, "A one-line summary of each page on stderr");
+    sub->add_flag("-v,--verbose", c.batch.verbose,
+                  "A one-line summary of each page on stderr, and each file of a folder left out");
     sub->footer(imageResult ? kImageFooter : kFooter);
 }
 
@@ -147,10 +150,26 @@ void AddReport(CLI::App* sub, Cli& c) {
                   "(needs --out-dir)");
 }
 
+void AddPrepare(CLI::App* sub, Cli& c) {
+    sub->add_option("--prepare", c.prepare,
+                    "Page preparation before the analysis: all, none, or a comma-separated "
+                    "list of resample (to 300 dpi below 150 or above 1000 dpi), deskew, "
+                    "borders (whiten dark scanner borders and book edges)")
+        ->capture_default_str();
+}
+
+void AddRotate(CLI::App* sub, Cli& c) {
+    sub->add_option("--rotate", c.rotate,
+                    "Turn the page clockwise by this many degrees before everything else; "
+                    "results are given on the image as it is")
+        ->check(CLI::IsMember({0, 90, 180, 270}))
+        ->capture_default_str();
+}
+
 void AddDepth(CLI::App* sub, Cli& c) {
     sub->add_option("--depth", c.depth,
-                    "Measure on the 1-bit page, on 8-bit grey or 24-bit colour "
-                    "(auto: the depth of the image)")
+                    "Measure on the 1-bit page (the precise detector), on 8-bit grey or "
+                    "24-bit colour (auto: the depth of the image)")
         ->check(CLI::IsMember({"auto", "1", "8", "24"}))
         ->capture_default_str();
 }
@@ -163,6 +182,7 @@ bool Finish(Cli& c, Command command) {
     try {
         if (!c.area.empty()) a.area = ParseBox(c.area);
         for (const std::string& b : c.boxes) a.boxes.push_back(ParseBox(b));
+        a.prepare = ParsePrepareSteps(c.prepare);
     } catch (const ToolError& e) {
         std::fprintf(stderr, "zefseg %s: %s\n", CommandName(command), Printable(e.what()).c_str());
         return false;
@@ -177,6 +197,7 @@ bool Finish(Cli& c, Command command) {
         a.binarize.method = c.binarize == "sauvola" ? BinarizeMethod::Sauvola : BinarizeMethod::Otsu;
     }
     a.withLines = !c.noLines;
+    a.quarterTurns = c.rotate / 90;
     a.lineForm = c.lineForm == "pieces" ? LineForm::Pieces : LineForm::Whole;
     a.skewDepth = c.depth == "auto" ? 0 : std::stoi(c.depth);
     c.batch.format = c.format == "page"   ? OutputFormat::Page
@@ -232,6 +253,8 @@ int main(int argc, char** argv) {
     AddTextOutputs(layout, c);
     AddArea(layout, c, "Analyse only this part of the page: l,t,r,b");
     AddDirection(layout, c);
+    AddPrepare(layout, c);
+    AddRotate(layout, c);
     layout->add_option("--mode", c.analysis.mode,
                        "Layout mode: 2 adds the consolidation of regions into row bands "
                        "(0 and 1: the plain layout)")
@@ -248,11 +271,14 @@ int main(int argc, char** argv) {
     AddTextOutputs(lines, c);
     AddArea(lines, c, "Find lines only in this part of the page: l,t,r,b");
     AddDirection(lines, c);
+    AddPrepare(lines, c);
+    AddRotate(lines, c);
     AddReport(lines, c);
 
     CLI::App* skew = app.add_subcommand("skew", "Skew angle of the page in degrees");
     AddCommon(skew, c, false);
     AddDepth(skew, c);
+    AddRotate(skew, c);
 
     CLI::App* deskew = app.add_subcommand(
         "deskew", "Measure the skew and write the page straightened by shearing (1 bit)");
@@ -280,6 +306,11 @@ int main(int argc, char** argv) {
         "binarize", "Write the black-and-white page the analysis sees (1 bit)");
     AddCommon(binarize, c, true);
     AddImageFormat(binarize, c);
+    AddRotate(binarize, c);
+    binarize->add_option("--prepare", c.prepare,
+                         "Also prepare the page as the layout does (all, or a list of "
+                         "resample, deskew, borders) and write that page")
+        ->default_str("none");
 
     CLI::App* reportCmd = app.add_subcommand(
         "report", "Write OUT/report/index.html, a browsable report of a batch run with --out-dir OUT");
@@ -317,6 +348,9 @@ int main(int argc, char** argv) {
         if (!sub->parsed()) continue;
         if (!Finish(c, command)) return 2;
         if (command == Command::Deskew && sub->count("--angle")) c.analysis.angle = c.angle;
+        if (command == Command::Binarize && !sub->count("--prepare")) {
+            c.analysis.prepare = PrepareSteps::None();
+        }
         if (c.report && c.batch.outDir.empty()) {
             std::fprintf(stderr, "zefseg %s: --report needs --out-dir DIR\n", CommandName(command));
             return 2;

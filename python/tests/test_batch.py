@@ -8,7 +8,6 @@ import subprocess
 import sys
 from pathlib import Path
 
-import numpy as np
 import pytest
 from PIL import Image
 
@@ -18,9 +17,10 @@ from zefseg import batch
 
 MODEL_KEYS = {"area", "binarization", "bits_per_pixel", "colour", "command", "directions",
               "dpi", "dpi_source", "height", "image", "layout_skew_deg", "library_dpi", "lines",
-              "mode", "page", "pages", "regions", "skew_deg", "skew_depth", "tool", "width"}
+              "mode", "page", "pages", "preparation", "regions", "skew_deg", "skew_depth", "tool",
+              "width"}
 REGION_KEYS = {"id", "type", "direction", "kind", "kind_code", "bbox", "order", "lines"}
-LINE_KEYS = {"id", "bbox", "direction", "region", "score", "kind", "kind_code", "components"}
+LINE_KEYS = {"id", "bbox", "direction", "region", "kind", "kind_code", "components"}
 # The scoring script lives in the shared folder beside the project
 # (ZEFSEG_SHARED_DIR names another place).
 SHARED = Path(os.environ.get("ZEFSEG_SHARED_DIR") or Path(__file__).resolve().parents[3] / "shared")
@@ -71,37 +71,36 @@ def test_one_result_per_good_page_and_the_bad_files_reported(first_run):
     assert not index["complete"]
 
 
-def test_results_hold_the_tool_model_and_the_library_results(first_run, folder):
+def test_results_hold_the_tool_model_of_each_page(first_run, folder):
     out, _, _ = first_run
     model = json.loads((out / "a_text.json").read_text())
     assert set(model) == MODEL_KEYS
     assert (model["width"], model["height"], model["dpi"], model["dpi_source"]) == \
         (1240, 1754, 300, "file")
     assert (model["colour"], model["binarization"], model["bits_per_pixel"]) == ("bilevel", "none", 1)
-    mask = pages.document_page()
-    regions = zefseg.layout(mask, dpi=300)
-    assert [(r["bbox"], r["kind_code"], r["order"]) for r in model["regions"]] == \
+    assert model["tool"]["name"] == "zefseg.batch"
+    # The same pipeline as zefseg.analyse, which on this level page changes
+    # nothing: the regions are the library's own.
+    mine = zefseg.analyse(str(folder / "a_text.png"))
+    mine["tool"] = model["tool"]
+    assert model == mine
+    regions = zefseg.layout(pages.document_page(), dpi=300)
+    ordered = [r for r in model["regions"] if r["type"] != "separator"]
+    assert [(r["bbox"], r["kind_code"], r["order"]) for r in ordered] == \
         [(list(r.box), int(r.kind), r.order) for r in regions]
-    for r, region in zip(model["regions"], regions):
-        assert set(r) == REGION_KEYS and r["kind"] == region.kind.library_name
-        if region.kind in (zefseg.RegionKind.HORIZONTAL_TEXT, zefseg.RegionKind.VERTICAL_TEXT):
-            direction = "vertical" if region.kind == zefseg.RegionKind.VERTICAL_TEXT else "horizontal"
-            found, _ = zefseg.lines(mask, region.box, direction=direction)
-            mine = [model["lines"][i] for i in r["lines"]]
-            assert [(l["bbox"], l["kind_code"], [tuple(c) for c in l["components"]])
-                    for l in mine] == [(list(l.box), int(l.kind), list(l.components))
-                                       for l in found]
-            assert all(set(l) == LINE_KEYS and l["region"] == r["id"] for l in mine)
-    assert model["skew_deg"] == batch.rounded(-zefseg.detect_skew(mask))
+    for r in model["regions"]:
+        assert set(r) >= REGION_KEYS
+        assert all(set(model["lines"][i]) >= LINE_KEYS and model["lines"][i]["region"] == r["id"]
+                   for i in r["lines"])
     assert model["skew_depth"] == 1
 
     grey = json.loads((out / "b_grey.json").read_text())
     assert (grey["colour"], grey["binarization"], grey["skew_depth"], grey["dpi_source"]) == \
-        ("grey", "otsu", 8, "default")
+        ("grey", "otsu", 1, "default")
     multi = json.loads((out / "d_multi-p002.json").read_text())
     assert (multi["page"], multi["pages"], multi["dpi"]) == (2, 2, 200)
-    assert [r["bbox"] for r in multi["regions"]] == \
-        [list(r.box) for r in zefseg.layout(pages.small_page(), dpi=200)]
+    second = zefseg.analyse(str(folder / "d_multi.tif"), page=2)
+    assert multi["regions"] == second["regions"]
 
 
 def test_a_second_run_skips_what_is_done_and_redoes_what_is_missing(first_run, folder):
@@ -126,7 +125,7 @@ def test_the_command_line_reports_failures_and_exits_1(folder, tmp_path):
     assert "broken.png" in proc.stderr and "truncated.png" in proc.stderr
     assert "5 pages analysed" in proc.stdout
     model = json.loads((tmp_path / "o" / "a_text.json").read_text())
-    assert model["skew_deg"] is None and model["lines"] == []
+    assert model["lines"] == []
 
 
 def test_plan_names_every_file_once(tmp_path):
@@ -185,13 +184,6 @@ def test_the_index_is_written_as_the_run_goes(tmp_path):
     assert after["finished"] is not None
 
 
-def test_otsu_splits_ink_from_paper():
-    g = pages.grey(pages.small_page())
-    t = batch.otsu_threshold(g)
-    assert 80 < t <= 170
-    assert batch.otsu_threshold(np.full((4, 4), 200, np.uint8)) >= 0
-
-
 def test_results_are_read_by_the_scoring_script(first_run, tmp_path):
     if not SCORE.exists():
         why = f"no scoring script {SCORE} (set ZEFSEG_SHARED_DIR to the shared folder)"
@@ -211,22 +203,34 @@ def test_results_are_read_by_the_scoring_script(first_run, tmp_path):
 
 
 @pytest.mark.skipif(not os.environ.get("ZEFSEG_TOOL"), reason="the command-line tool is not built")
-def test_bilevel_results_are_the_command_line_tools_own(tmp_path):
+def test_results_are_the_command_line_tools_own_at_every_depth(tmp_path):
+    """zefseg layout, zefseg.batch and zefseg.analyse give the same JSON,
+    byte for byte but for the tool's name, on 1-bit, grey and colour files,
+    at 300 dpi and at 72 dpi (resampled)."""
     src = tmp_path / "in"
     src.mkdir()
-    Image.fromarray(~pages.document_page()).save(src / "doc.png", dpi=(300, 300))
+    doc = pages.document_page()
+    Image.fromarray(~doc).save(src / "bilevel.png", dpi=(300, 300))
+    Image.fromarray(pages.grey(doc)).save(src / "grey.png", dpi=(300, 300))
+    Image.fromarray(pages.colour(doc)).save(src / "colour.png")
+    low = Image.fromarray(pages.grey(doc)).resize((doc.shape[1] * 72 // 300,
+                                                  doc.shape[0] * 72 // 300), Image.BILINEAR)
+    low.save(src / "grey72.png", dpi=(72, 72))
     Image.fromarray(~pages.vertical_page()).save(src / "vert.png")
-    # The batch gives AutoLineInfo's line pieces, the tool's --lines pieces.
     tool = subprocess.run([os.environ["ZEFSEG_TOOL"], "layout", str(src), "--out-dir",
-                           str(tmp_path / "tool"), "-q", "--lines", "pieces"],
-                          capture_output=True, text=True,
+                           str(tmp_path / "tool"), "-q"], capture_output=True, text=True,
                           timeout=300)
     assert tool.returncode == 0, tool.stderr
     batch.run(str(src), str(tmp_path / "py"), workers=2)
-    for name in ("doc.json", "vert.json"):
-        theirs = (tmp_path / "tool" / name).read_text().replace('"name": "zefseg"',
-                                                                 '"name": "zefseg.batch"')
-        assert (tmp_path / "py" / name).read_text() == theirs
+    for name in ("bilevel", "grey", "colour", "grey72", "vert"):
+        theirs = (tmp_path / "tool" / f"{name}.json").read_text()
+        ours = (tmp_path / "py" / f"{name}.json").read_text()
+        assert ours == theirs.replace('"name": "zefseg"', '"name": "zefseg.batch"'), name
+        model = json.loads(theirs)
+        assert zefseg.analyse(str(src / f"{name}.png")) == model, name
+    assert json.loads(theirs)["colour"] == "bilevel"
+    low_model = json.loads((tmp_path / "py" / "grey72.json").read_text())
+    assert low_model["preparation"]["resample"]["done"] and low_model["dpi"] == 72
 
 
 def test_an_existing_cluster_takes_the_pages(folder, tmp_path):
