@@ -8,12 +8,16 @@
 // ReadingOrder of RegionRefIndexed, ALTO in a ReadingOrder OrderedGroup of
 // ElementRef, and the blocks themselves are written in that order too.
 // Neither format has a field for the library's line scores or component
-// boxes; those stay in the JSON.
+// boxes; those stay in the JSON.  A line's baseline goes to PAGE's Baseline
+// and ALTO's BASELINE, both as "x1,y1 x2,y2".
 #include "formats.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -24,6 +28,26 @@ namespace zefseg_tool {
 
 
 namespace {
+
+// The page image as the XML file should name it: relative to the folder the
+// XML is written to (so that the XML resolves from its own place), as typed
+// when it goes to standard output, and with "#page=N" for a page of a
+// multi-page file when `withPage`.
+std::string ImageReference(const Json& page, const std::string& xmlPath, bool withPage) {
+    namespace fs = std::filesystem;
+    std::string image = page.value("image", "");
+    if (!xmlPath.empty() && xmlPath != "-" && !image.empty() && image != "-") {
+        std::error_code ec;
+        fs::path img = fs::absolute(image, ec).lexically_normal();
+        fs::path dir = fs::absolute(xmlPath, ec).lexically_normal().parent_path();
+        fs::path rel = img.lexically_relative(dir);
+        if (!ec && !rel.empty()) image = rel.generic_string();
+    }
+    if (withPage && page.value("pages", 1) > 1) {
+        image += "#page=" + std::to_string(page.value("page", 1));
+    }
+    return image;
+}
 
 constexpr const char* kPageNamespace =
     "http://schema.primaresearch.org/PAGE/gts/pagecontent/2019-07-15";
@@ -46,6 +70,24 @@ std::string Points(const Json& bbox) {
     s << r.l << ',' << r.t << ' ' << x1 << ',' << r.t << ' ' << x1 << ',' << y1 << ' ' << r.l
       << ',' << y1;
     return s.str();
+}
+
+// A polyline of the result model ([[x, y], ...]) as "x1,y1 x2,y2 ...".
+std::string PolylinePoints(const Json& points) {
+    std::ostringstream s;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i > 0) s << ' ';
+        s << points[i].at(0).get<int32_t>() << ',' << points[i].at(1).get<int32_t>();
+    }
+    return s.str();
+}
+
+// The outline of an item: its exact polygon when it has one (a box of a
+// straightened page, mapped back), else the corners of its box.
+std::string Outline(const Json& item) {
+    const Json& polygon = item.value("polygon", Json());
+    if (polygon.is_array() && polygon.size() >= 3) return PolylinePoints(polygon);
+    return Points(item.at("bbox"));
 }
 
 std::string ToString(const pugi::xml_document& doc) {
@@ -116,6 +158,27 @@ bool IsVertical(const Json& region) {
     return region.value("direction", Json()) == "v";
 }
 
+// Separators lie between the regions of the reading order, not in it.
+bool IsOrdered(const Json& region) { return TypeOf(region) != "separator"; }
+
+// The thin rectangle a separator covers, from its end points and its
+// thickness, as PAGE points.
+std::string SeparatorPoints(const Json& r) {
+    const Json& ends = r.value("ends", Json());
+    if (!ends.is_array() || ends.size() != 2) return Outline(r);
+    const double x1 = ends[0].at(0).get<double>(), y1 = ends[0].at(1).get<double>();
+    const double x2 = ends[1].at(0).get<double>(), y2 = ends[1].at(1).get<double>();
+    const double len = std::hypot(x2 - x1, y2 - y1);
+    const double half = std::max(0.5, r.value("thickness", 1.0) / 2.0);
+    const double nx = len > 0 ? -(y2 - y1) / len * half : 0.0;
+    const double ny = len > 0 ? (x2 - x1) / len * half : half;
+    auto at = [](double v) { return static_cast<long>(std::lround(std::max(0.0, v))); };
+    std::ostringstream s;
+    s << at(x1 + nx) << ',' << at(y1 + ny) << ' ' << at(x2 + nx) << ',' << at(y2 + ny) << ' '
+      << at(x2 - nx) << ',' << at(y2 - ny) << ' ' << at(x1 - nx) << ',' << at(y1 - ny);
+    return s.str();
+}
+
 }  // namespace
 
 const char* FormatName(OutputFormat format) {
@@ -157,7 +220,7 @@ std::string RenderJson(const std::vector<Json>& pages) {
     return out;
 }
 
-std::string RenderPageXml(const Json& page) {
+std::string RenderPageXml(const Json& page, const std::string& xmlPath) {
     pugi::xml_document doc = NewDocument();
     pugi::xml_node root = doc.append_child("PcGts");
     root.append_attribute("xmlns") = kPageNamespace;
@@ -173,7 +236,7 @@ std::string RenderPageXml(const Json& page) {
     meta.append_child("LastChange").text() = stamp.c_str();
 
     pugi::xml_node p = root.append_child("Page");
-    p.append_attribute("imageFilename") = page.value("image", "").c_str();
+    p.append_attribute("imageFilename") = ImageReference(page, xmlPath, true).c_str();
     p.append_attribute("imageWidth") = page.value("width", 0);
     p.append_attribute("imageHeight") = page.value("height", 0);
     if (page.value("dpi_source", "") != "default") {
@@ -195,6 +258,7 @@ std::string RenderPageXml(const Json& page) {
         group.append_attribute("caption") = "Regions reading order";
         int index = 0;
         for (const auto& r : regions) {
+            if (!IsOrdered(r)) continue;
             pugi::xml_node ref = group.append_child("RegionRefIndexed");
             ref.append_attribute("index") = index++;
             ref.append_attribute("regionRef") = r.value("id", "").c_str();
@@ -206,6 +270,7 @@ std::string RenderPageXml(const Json& page) {
         const char* element = type == "text"    ? "TextRegion"
                               : type == "table" ? "TableRegion"
                               : type == "image" ? "ImageRegion"
+                              : type == "separator" ? "SeparatorRegion"
                                                 : "UnknownRegion";
         pugi::xml_node reg = p.append_child(element);
         reg.append_attribute("id") = r.value("id", "").c_str();
@@ -216,20 +281,24 @@ std::string RenderPageXml(const Json& page) {
             reg.append_attribute("readingDirection") = vertical ? "top-to-bottom" : "left-to-right";
             reg.append_attribute("textLineOrder") = vertical ? "right-to-left" : "top-to-bottom";
         }
-        reg.append_child("Coords").append_attribute("points") = Points(r.at("bbox")).c_str();
+        reg.append_child("Coords").append_attribute("points") =
+            (type == "separator" ? SeparatorPoints(r) : Outline(r)).c_str();
         if (type != "text") continue;
         for (const auto& li : r.value("lines", Json::array())) {
             const Json& line = lines.at(li.get<size_t>());
             pugi::xml_node tl = reg.append_child("TextLine");
             tl.append_attribute("id") = line.value("id", "").c_str();
-            tl.append_child("Coords").append_attribute("points") =
-                Points(line.at("bbox")).c_str();
+            tl.append_child("Coords").append_attribute("points") = Outline(line).c_str();
+            if (line.contains("baseline")) {
+                tl.append_child("Baseline").append_attribute("points") =
+                    PolylinePoints(line["baseline"]).c_str();
+            }
         }
     }
     return ToString(doc);
 }
 
-std::string RenderAlto(const std::vector<Json>& pages) {
+std::string RenderAlto(const std::vector<Json>& pages, const std::string& xmlPath) {
     pugi::xml_document doc = NewDocument();
     pugi::xml_node root = doc.append_child("alto");
     root.append_attribute("xmlns") = kAltoNamespace;
@@ -242,8 +311,10 @@ std::string RenderAlto(const std::vector<Json>& pages) {
     pugi::xml_node desc = root.append_child("Description");
     desc.append_child("MeasurementUnit").text() = "pixel";
     if (!pages.empty()) {
+        // One page of a multi-page file names its page; several pages of a
+        // file are told apart by PHYSICAL_IMG_NR.
         desc.append_child("sourceImageInformation").append_child("fileName").text() =
-            pages[0].value("image", "").c_str();
+            ImageReference(pages[0], xmlPath, pages.size() == 1).c_str();
     }
     pugi::xml_node proc = desc.append_child("Processing");
     proc.append_attribute("ID") = "zefseg";
@@ -273,6 +344,7 @@ std::string RenderAlto(const std::vector<Json>& pages) {
             pugi::xml_node group = order.append_child("OrderedGroup");
             group.append_attribute("ID") = (AltoPageId(k) + "_ro").c_str();
             for (const auto& r : regionsOfPage[k]) {
+                if (!IsOrdered(r)) continue;
                 pugi::xml_node ref = group.append_child("ElementRef");
                 ref.append_attribute("ID") = (blockId(k, r) + "_ref").c_str();
                 ref.append_attribute("REF") = blockId(k, r).c_str();
@@ -287,12 +359,25 @@ std::string RenderAlto(const std::vector<Json>& pages) {
         n.append_attribute("WIDTH") = r.r - r.l;
         n.append_attribute("HEIGHT") = r.b - r.t;
     };
+    // The exact outline of an item of a straightened page, beside its box.
+    auto shape = [](pugi::xml_node n, const Json& item) {
+        const Json& polygon = item.value("polygon", Json());
+        if (!polygon.is_array() || polygon.size() < 3) return;
+        n.append_child("Shape").append_child("Polygon").append_attribute("POINTS") =
+            PolylinePoints(polygon).c_str();
+    };
+    const bool oneFile = std::all_of(pages.begin(), pages.end(), [&](const Json& p) {
+        return p.value("image", "") == pages[0].value("image", "");
+    });
     pugi::xml_node layout = root.append_child("Layout");
     for (size_t k = 0; k < pages.size(); ++k) {
         const Json& page = pages[k];
         pugi::xml_node p = layout.append_child("Page");
         p.append_attribute("ID") = AltoPageId(k).c_str();
-        p.append_attribute("PHYSICAL_IMG_NR") = static_cast<int>(k + 1);
+        // Pages of one image file keep their number in it (a page that
+        // failed leaves its gap); pages of several files are counted.
+        p.append_attribute("PHYSICAL_IMG_NR") =
+            oneFile ? page.value("page", static_cast<int>(k + 1)) : static_cast<int>(k + 1);
         p.append_attribute("HEIGHT") = page.value("height", 0);
         p.append_attribute("WIDTH") = page.value("width", 0);
         pugi::xml_node space = p.append_child("PrintSpace");
@@ -307,12 +392,17 @@ std::string RenderAlto(const std::vector<Json>& pages) {
                 block.append_attribute("ID") = id.c_str();
                 place(block, r.at("bbox"));
                 block.append_attribute("BASEDIRECTION") = vertical ? "ttb" : "ltr";
+                shape(block, r);
                 int n = 0;
                 for (const auto& li : r.value("lines", Json::array())) {
                     const Json& line = lines.at(li.get<size_t>());
                     pugi::xml_node tl = block.append_child("TextLine");
                     tl.append_attribute("ID") = (id + "_l" + std::to_string(n++)).c_str();
                     place(tl, line.at("bbox"));
+                    shape(tl, line);
+                    if (line.contains("baseline")) {
+                        tl.append_attribute("BASELINE") = PolylinePoints(line["baseline"]).c_str();
+                    }
                     // A line holds at least one String; the layout has no
                     // text, so it is one empty String over the whole line.
                     pugi::xml_node str = tl.append_child("String");
@@ -324,10 +414,16 @@ std::string RenderAlto(const std::vector<Json>& pages) {
                 block.append_attribute("ID") = id.c_str();
                 place(block, r.at("bbox"));
                 block.append_attribute("TYPE") = "table";
+                shape(block, r);
+            } else if (type == "separator") {
+                pugi::xml_node block = space.append_child("GraphicalElement");
+                block.append_attribute("ID") = id.c_str();
+                place(block, r.at("bbox"));
             } else {
                 pugi::xml_node block = space.append_child("Illustration");
                 block.append_attribute("ID") = id.c_str();
                 place(block, r.at("bbox"));
+                shape(block, r);
             }
         }
     }

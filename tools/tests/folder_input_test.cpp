@@ -9,6 +9,7 @@
 #include <string>
 
 #include <leptonica/allheaders.h>
+#include <pugixml.hpp>
 
 #include "tool_test_support.h"
 
@@ -54,4 +55,48 @@ TEST(FolderInput, PagesAreTakenByTheirContentAndTheRestIsListed) {
     ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
     EXPECT_TRUE(HasLine(quiet, "3 files in the folders are not a page (-v lists them)")) << quiet.err;
     EXPECT_TRUE(FileExists(dir / "out2/sub/deeper.json")) << quiet.err;
+}
+
+TEST(FolderInput, XmlResultsNameTheirImageFromTheirOwnFolder) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "scans");
+    zstest::Page page(300, 200);
+    page.TextBlock(20, 20, 3, 8, 14, 18, 6, 30);
+    PIX* one = ToPix1(page);
+    PIXA* both = pixaCreate(2);
+    pixaAddPix(both, one, L_COPY);
+    pixaAddPix(both, one, L_COPY);
+    ASSERT_EQ(pixaWriteMultipageTiff((dir / "scans/book.tif").c_str(), both), 0);
+    ASSERT_TRUE(WritePix(one, dir / "scans/single.png", IFF_PNG, 300));
+    pixaDestroy(&both);
+    pixDestroy(&one);
+
+    RunResult r = RunTool({"layout", dir / "scans", "--format", "page", "--out-dir",
+                           dir / "out/page", "-q"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    RunResult a = RunTool({"layout", dir / "scans/single.png", "--format", "alto", "-o",
+                           dir / "out/alto/single.xml"});
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    struct Expect {
+        std::string xml, query, name, file;
+    } expects[] = {
+        {"out/page/book-p002.page.xml", "//*[local-name()='Page']/@imageFilename",
+         "../../scans/book.tif#page=2", "scans/book.tif"},
+        {"out/page/single.page.xml", "//*[local-name()='Page']/@imageFilename",
+         "../../scans/single.png", "scans/single.png"},
+        {"out/alto/single.xml", "//*[local-name()='fileName']", "../../scans/single.png",
+         "scans/single.png"},
+    };
+    for (const Expect& e : expects) {
+        SCOPED_TRACE(e.xml);
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file((dir / e.xml).c_str()));
+        pugi::xpath_node n = doc.select_node(e.query.c_str());
+        std::string name = n.attribute() ? n.attribute().value() : n.node().text().get();
+        EXPECT_EQ(name, e.name);
+        // The name without its page resolves from the XML's own folder.
+        std::string file = name.substr(0, name.find('#'));
+        std::filesystem::path xmlDir = std::filesystem::path(dir / e.xml).parent_path();
+        EXPECT_TRUE(std::filesystem::equivalent(xmlDir / file, dir / e.file));
+    }
 }
