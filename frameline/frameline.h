@@ -50,9 +50,11 @@ public:
     // Detects the ruling lines of the inclusive area (first and last column
     // and row) of a 1-bit page.  Returns 1 without doing anything when
     // enable is not 1, 0 when the detection succeeded and the lists now
-    // hold its lines, and 2 when the detection failed (area outside the
-    // page or empty, memory): the lists then keep the previous lines, which
-    // belong to another area and must not be judged as this one's.
+    // hold its lines, 2 when the detection failed (area outside the page
+    // or empty) and 3 when memory ran out during it (any allocation
+    // failed, whether or not the detection went on): after 2 and 3 the
+    // lists keep the previous lines, which belong to another area and must
+    // not be judged as this one's.
     //
     //   rows    [in]  `height` row pointers; each row is read for
     //                 (width + 7) / 8 bytes only
@@ -406,9 +408,10 @@ public:
     int32_t BuildRunChains();
     int32_t FitChain(int32_t chain);
     int32_t BuildComponents(zs::frameline::ScanBand& band);
-    // The component of one run.  With stopBeyond, a search that finds the
-    // component wider or taller (along either axis, in pixels) than that
-    // stops there and reports it so, the rest of its record incomplete.
+    // The component of one run: 0, -1 (memory) or -3 (no such run).  With
+    // stopBeyond, a search that finds the component wider or taller (along
+    // either axis, in pixels) than that stops there and reports it so, the
+    // rest of its record incomplete.
     int32_t ComponentOf(zs::frameline::ScanBand& band, int32_t run, RunComponent* result,
                         int32_t stopBeyond = INT32_MAX);
     int32_t UpdateSizeEstimate(bool lastBand);
@@ -441,8 +444,9 @@ public:
     // The candidate's length test and TextAlongLine, the first way
     // RejectCandidate takes a candidate for text.
     bool TextLike(int32_t candidate) const;
-    // RejectCandidate's component test over the candidate's chains.
-    bool InCharacterBlob(int32_t candidate);
+    // RejectCandidate's component test over the candidate's chains: 1 a
+    // chain lies in a dense character-sized blob, 0 none does, -1 memory.
+    int32_t InCharacterBlob(int32_t candidate);
     bool TextAlongLine(int32_t candidate) const;
     void MergePass();
     void MergeSegments(int32_t i, int32_t j);

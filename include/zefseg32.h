@@ -42,6 +42,19 @@
 #define ZEFSEG_CALL
 #endif
 
+/* Calling convention of the progress callback (SkewParams.progress): the
+ * C convention, the caller removing the arguments, on 32-bit Windows
+ * whatever default a client's compiler is set to; declare the callback
+ * function with it:
+ *     static void ZEFSEG_CALLBACK OnProgress(int32_t stage, int32_t step,
+ *                                            int32_t userData);
+ * Empty elsewhere. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define ZEFSEG_CALLBACK __cdecl
+#else
+#define ZEFSEG_CALLBACK
+#endif
+
 /* Symbol visibility of the exports. */
 #if defined(_WIN32)
 #if defined(ZEFSEG_BUILDING_DLL)
@@ -121,8 +134,8 @@ typedef struct LayoutParams {
 } LayoutParams;
 
 /* Progress callback of the grey and colour skew detector: stage, step and
- * the caller's userData.  Uses the C calling convention. */
-typedef void (*ZefsegProgress)(int32_t stage, int32_t step, int32_t userData);
+ * the caller's userData.  Uses the C calling convention (ZEFSEG_CALLBACK). */
+typedef void(ZEFSEG_CALLBACK* ZefsegProgress)(int32_t stage, int32_t step, int32_t userData);
 
 /* Argument of AutoDetect (48 bytes on 32-bit builds). */
 typedef struct SkewParams {
@@ -309,9 +322,10 @@ ZEFSEG_API int32_t ZEFSEG_CALL GetTextLineBlock(int32_t index, ZefsegRect* boxes
  *
  *   params [in/out]  the page; params->angle receives the angle in degrees.
  *
- * Returns ZEFSEG_OK with the angle written (1-bit pages: also 0.0 when no
- * angle could be measured), ZEFSEG_NO_ANGLE when the grey or colour
- * detector found no angle, ZEFSEG_UNSUPPORTED_DEPTH for any other depth
+ * Returns ZEFSEG_OK with the angle written (1-bit pages: also 0.0 when the
+ * sampled windows agree on no angle), ZEFSEG_NO_ANGLE with nothing written
+ * when the grey or colour detector found no angle or when working memory
+ * ran out (any depth), ZEFSEG_UNSUPPORTED_DEPTH for any other depth
  * (nothing written).
  *
  * Notes:
