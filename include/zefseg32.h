@@ -91,6 +91,19 @@ extern "C" {
 /* Records                                                                */
 /* ---------------------------------------------------------------------- */
 
+/* The row pointers of a page that an export only reads.  A C program
+ * passes its page as uint8_t ** (the natural type of an array of row
+ * pointers) without a cast; C does not turn that into a pointer to const
+ * rows implicitly, so in C the rows are declared uint8_t *const *.  In C++
+ * both uint8_t ** and const uint8_t *const * pages convert to it.  The
+ * export never writes through it, whichever the language; the exports that
+ * change the page in place (AdjustSkew, AutoEraseLine) take uint8_t **. */
+#ifdef __cplusplus
+typedef const uint8_t* const* ZefsegRows;
+#else
+typedef uint8_t* const* ZefsegRows;
+#endif
+
 /* A box: right and bottom one past the last column and row. */
 typedef struct ZefsegRect {
     int32_t left;
@@ -122,7 +135,7 @@ typedef struct LayoutParams {
     int32_t width;               /* in:  page width in pixels                   */
     int32_t height;              /* in:  page height in pixels                  */
     uint32_t bitsPerPixel;       /* in:  must be 1                              */
-    const uint8_t* const* rows;  /* in:  `height` row pointers, 1 bit per pixel */
+    ZefsegRows rows;             /* in:  `height` row pointers, 1 bit per pixel */
     int32_t xDpi;                /* in:  horizontal resolution                  */
     int32_t yDpi;                /* in:  vertical resolution                    */
     const ZefsegRect* area;      /* in:  part of the page to analyse, or NULL   */
@@ -142,7 +155,7 @@ typedef struct SkewParams {
     int32_t width;              /* in:  image width in pixels                  */
     int32_t height;             /* in:  image height in pixels                 */
     int32_t bitsPerPixel;       /* in:  1, 8 or 24                             */
-    const uint8_t* const* rows; /* in:  `height` row pointers                  */
+    ZefsegRows rows;            /* in:  `height` row pointers                  */
     int32_t reserved[4];        /* not read                                    */
     double angle;               /* out: skew angle in degrees                  */
     uint32_t userData;          /* in:  handed back unchanged to `progress`    */
@@ -162,7 +175,7 @@ typedef struct ShearParams {
 typedef struct CheckTextParams {
     int32_t width;              /* in: page width, or 0 when not known (below) */
     int32_t height;             /* in: page height, or 0 when not known        */
-    const uint8_t* const* rows; /* in: row pointers of a 1-bit image           */
+    ZefsegRows rows;            /* in: row pointers of a 1-bit image           */
     int32_t left;               /* in: the box examined                        */
     int32_t top;
     int32_t right;
@@ -276,9 +289,9 @@ ZEFSEG_API int32_t ZEFSEG_CALL AutoLayout(LayoutParams* params);
  *     an area that is empty or inverted after clipping gives ZEFSEG_OK and
  *     an empty store.
  */
-ZEFSEG_API int32_t ZEFSEG_CALL AutoLineInfo(const uint8_t* const* rows, int32_t width,
-                                            int32_t height, int32_t left, int32_t top,
-                                            int32_t right, int32_t bottom, int32_t dpi);
+ZEFSEG_API int32_t ZEFSEG_CALL AutoLineInfo(ZefsegRows rows, int32_t width, int32_t height,
+                                            int32_t left, int32_t top, int32_t right,
+                                            int32_t bottom, int32_t dpi);
 
 /*
  * GetTextLineCount - the number of lines in the text-line store (0 before

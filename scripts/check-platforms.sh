@@ -41,7 +41,8 @@ fi
 # stdcall as the default (-mrtd), as some Windows applications are built.
 for variant in cdecl stdcall; do
   flags=""
-  [ $variant = stdcall ] && flags="-mrtd"
+  # (-mrtd also makes the linker match the Windows calls by their plain names.)
+  [ $variant = stdcall ] && flags="-mrtd -Wl,--enable-stdcall-fixup"
   i686-w64-mingw32-gcc-win32 -std=c11 -Wall -Wextra -Werror -O2 -msse2 -mfpmath=sse $flags -Iinclude \
     -DZEFSEG_STATIC tests/windows/dll_client.c -o build/win32/dll_client_$variant.exe
 done

@@ -15,8 +15,8 @@
 #include "zefseg32.h"
 
 typedef int32_t(__stdcall* LayoutFn)(LayoutParams*);
-typedef int32_t(__stdcall* LineInfoFn)(const uint8_t* const*, int32_t, int32_t, int32_t, int32_t,
-                                       int32_t, int32_t, int32_t);
+typedef int32_t(__stdcall* LineInfoFn)(ZefsegRows, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                       int32_t, int32_t);
 typedef int32_t(__stdcall* CountFn)(void);
 typedef int32_t(__stdcall* InfoFn)(int32_t, ZefsegRect*, float*, uint8_t*);
 typedef int32_t(__stdcall* BlockFn)(int32_t, ZefsegRect*, int32_t*);
@@ -45,7 +45,7 @@ static void Expect(int ok, const char* what) {
 #define GW 640
 #define GH 480
 static uint8_t grey[GH][GW];
-static const uint8_t* greyRows[GH];
+static uint8_t* greyRows[GH];
 static int32_t progressCalls = 0;
 static int32_t progressBadData = 0;
 
@@ -122,7 +122,7 @@ int __cdecl main(int argc, char** argv) {
         lp.width = W;
         lp.height = H;
         lp.bitsPerPixel = 1;
-        lp.rows = (const uint8_t* const*)rows;
+        lp.rows = rows;
         lp.xDpi = lp.yDpi = 300;
         lp.regionCapacity = 64;
         lp.regions = regions;
@@ -132,7 +132,7 @@ int __cdecl main(int argc, char** argv) {
         lp.bitsPerPixel = 8;
         Expect(autoLayout(&lp) == 2, "AutoLayout refuses 8 bits");
 
-        Expect(autoLineInfo((const uint8_t* const*)rows, W, H, 0, 0, W, H, 300) == 0,
+        Expect(autoLineInfo(rows, W, H, 0, 0, W, H, 300) == 0,
                "AutoLineInfo succeeds");
         Expect(lineCount() >= 0, "GetTextLineCount");
         Expect(lineInfo(-1, &box, &score, &kind) == -1, "GetTextLineInfo(-1)");
@@ -142,7 +142,7 @@ int __cdecl main(int argc, char** argv) {
         sp.width = W;
         sp.height = H;
         sp.bitsPerPixel = 1;
-        sp.rows = (const uint8_t* const*)rows;
+        sp.rows = rows;
         sp.angle = 99.0;
         Expect(autoDetect(&sp) == 0 && sp.angle < 90.0, "AutoDetect 1 bit");
         sp.bitsPerPixel = 4;
@@ -183,7 +183,7 @@ int __cdecl main(int argc, char** argv) {
         Expect(eraseLine(rows, W, H, 0, 0, 0, W - 1, H - 1) == 0, "AutoEraseLine");
 
         memset(&ct, 0, sizeof ct);
-        ct.rows = (const uint8_t* const*)rows;
+        ct.rows = rows;
         ct.left = 10;
         ct.top = 30;
         ct.right = 310;
