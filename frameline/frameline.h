@@ -373,8 +373,12 @@ public:
     int32_t sizeAlongRun = 0;   // and along the run axis
     FinderConfig config{};
     // Reads every band pixel by pixel and searches the run lists instead
-    // of reading bit rows; the results are the same, and the tests check
-    // the word-level reading against it.
+    // of reading bit rows; links chains by trying every scan line of a
+    // search window, every chain near the line at its full join cost and
+    // every gap's support, with no shortcut; scores and settles every
+    // candidate of a band; and finds whole components for the blob test.
+    // The results are the same, and the tests check the fast paths
+    // against it.
     bool plainReading = false;
 
     GrowArray<BandArea> bands{0, 0, 16, 16, nullptr};
@@ -570,6 +574,8 @@ private:
                     int32_t s, Offer offer);
     double FreeJoinCost(const LineFit& fit, int32_t lStart, int32_t lEnd, int32_t chain,
                         double bound) const;
+    // ExtendForward (forward) or ExtendBackward of the plain reading.
+    int32_t PlainExtend(int32_t candidate, bool forward);
     bool IsFree(int32_t chain) const {
         return chains[chain].prevChain == -1 && chains[chain].nextChain == -1;
     }

@@ -74,12 +74,13 @@ int32_t LineFinder::SettleBand(bool sizesFinal) {
         CandidateVerdict& v = verdicts_[i];
         v = CandidateVerdict{CandidateScore{0, 0, 0}, 0, -1, -1};
         const RuleCandidate& l = candidates[i];
-        if (!ThinAndLong(l, minLength, config.maxThickness)) continue;
+        // The plain reading settles every candidate.
+        if (!plainReading && !ThinAndLong(l, minLength, config.maxThickness)) continue;
         v.measures = MeasureCandidate(i);
         v.scored = 1;
         if (!(v.measures.score > kSegmentMinScore)) continue;
         // Long enough to be a line whatever lies around it.
-        if (sizesFinal && l.fitCount > (g * 5 / 2) * 2) continue;
+        if (!plainReading && sizesFinal && l.fitCount > (g * 5 / 2) * 2) continue;
         v.text = TextLike(i) ? 1 : 0;
         if (v.text == 0) {
             const int32_t blob = InCharacterBlob(i);
@@ -174,6 +175,9 @@ int32_t LineFinder::InCharacterBlob(int32_t ci) {
         const RunChain& ch = chains[c];
         if (ch.fitCount <= 9) continue;
         RunComponent comp;
+        // A search may stop once the component is too large for a blob;
+        // the plain reading finds every component of the band whole.
+        if (plainReading && BuildComponents(graph) != 0) return -1;
         const int32_t found = ComponentOf(graph, ch.firstRun, &comp, kLargeStructure);
         // No room for the search is no answer: the band fails.  A run the
         // graph does not hold has no component, and the line no blob.
