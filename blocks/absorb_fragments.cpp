@@ -10,8 +10,8 @@
 // makes a character-like union with it is merged into S; several blocks
 // that are not all ordinary characters and together look like one
 // character are merged with each other (not with S).  A union that the
-// classification would reject (large, sparse and no table) is not made,
-// so that its pieces are not lost.
+// classification rejects (large, sparse and no table) is made all the same
+// and drops out with its pieces, as such shapes do everywhere.
 //
 // The sweep visits the blocks by the position of their start edge; the
 // near side of S is "end edges before S's start edge" (or "start edges
@@ -248,12 +248,8 @@ bool FragmentSweep::AbsorbOne(int32_t a, int32_t s) {
         return true;
     const Rect u = RectUnion(Q, S);
     if (!(CharLikeness(u) >= kPieceLikeness)) return true;
-    Block joined = S;
-    static_cast<Rect&>(joined) = u;  // the union's box, the rest as it was
-    ClassifyBlock(joined, true);
-    // A union the classification rejects would vanish with both pieces.
-    if (joined.kind == KindRemoved) return true;
-    S = joined;
+    static_cast<Rect&>(S) = u;  // S's pixel count stays as it was
+    ClassifyBlock(S, true);
     if (!Grew(s)) return false;
     Q.kind = KindRemoved;
     const int32_t o = OppositeSide(a);
@@ -283,12 +279,8 @@ bool FragmentSweep::AbsorbGroup(int32_t a, int32_t s) {
     if (!(CharLikeness(u) > kGroupLikeness)) return true;
     const int32_t q = candidates_[0].id;
     Block& Q = blocks_[q];
-    Block joined = Q;
-    static_cast<Rect&>(joined) = u;  // the union's box, the rest as it was
-    ClassifyBlock(joined, true);
-    // A union the classification rejects would vanish with every piece.
-    if (joined.kind == KindRemoved) return true;
-    Q = joined;
+    static_cast<Rect&>(Q) = u;
+    ClassifyBlock(Q, true);
     if (!Grew(q)) return false;
     const int32_t o = OppositeSide(a);
     blocks_[s].neighbors[o].index = NeighborIndex(q);

@@ -6,8 +6,9 @@
 // text-like blocks (kind above 3): first pieces that touch (within one
 // pixel) and together still fit in one character cell, then pieces within
 // two pixels of each other whose union is plausible as one character.
-// A union that the classification would reject (large, sparse and no
-// table) is not made: the pieces stay as they are rather than vanish.
+// A union that the classification rejects (large, sparse and no table) is
+// made all the same and drops out with its pieces: that is the filter for
+// large sparse shapes, the one the components themselves go through.
 //
 // Each pass sweeps the blocks in index order; block P takes, one after the
 // other, the later blocks Q that pass the pair test, growing with each.
@@ -132,7 +133,7 @@ bool DiscoverGrowth(PassState& s, const GrowArray<Block>& blocks, const Rect& wa
 // later block would.  False when memory runs out.
 template <typename Test>
 bool GrowBlock(PassState& s, GrowArray<Block>& blocks, int32_t p, int32_t reach, Test test,
-               bool& merged, bool& refused) {
+               bool& merged) {
     Block& P = blocks[p];
     s.near.count = 0;
     ++s.stampNow;
@@ -146,24 +147,13 @@ bool GrowBlock(PassState& s, GrowArray<Block>& blocks, int32_t p, int32_t reach,
         const Pair r = test(P, Q);
         if (r == Pair::Stop) return true;
         if (r == Pair::Skip) continue;
-        Block joined = P;
-        const Rect u = RectUnion(P, Q);
-        static_cast<Rect&>(joined) = u;  // the union's box, the rest as it was
-        joined.pixelCount += Q.pixelCount;
-        ClassifyBlock(joined, true);
-        // A union that the classification rejects (a large sparse shape
-        // that is no table) would be dropped with every piece it took: on
-        // a page whose largest character size is inflated by a rule or
-        // frame piece, whole words glue into such a shape and their text
-        // would vanish.  The pieces stay apart instead, and P takes nothing
-        // more in this sweep, as after any merge that ends its growth.
-        if (joined.kind == KindRemoved) {
-            refused = true;
-            return true;
-        }
-        P = joined;
+        static_cast<Rect&>(P) = RectUnion(P, Q);
+        P.pixelCount += Q.pixelCount;
+        ClassifyBlock(P, true);
         Q.kind = KindRemoved;
         merged = true;
+        // Large, a table or rejected (kind 0, dropped with all it took):
+        // P takes nothing more.
         if (P.kind <= KindTable) return true;
         // P has grown: the blocks near its new part join the candidates.
         const Rect grownWindow = Reach(P, reach);
@@ -201,13 +191,12 @@ bool InitPass(PassState& s, const GrowArray<Block>& blocks) {
 }
 
 // The blocks a sweep after the first must look at: those that grew in
-// the last sweep and those before them within reach of their new boxes,
-// and those that refused a merge (their scan stopped there, so what lies
-// beyond it is still unseen).  A pair test depends only on the two boxes,
+// the last sweep and those before them within reach of their new boxes.
+// A pair test depends only on the two boxes,
 // so any other block meets exactly the blocks it met in the last sweep and
 // takes none of them.  Sorted by index.  False when memory runs out.
 bool BlocksToRevisit(PassState& s, const GrowArray<Block>& blocks, const GrowArray<int32_t>& grew,
-                     const GrowArray<int32_t>& refused, int32_t reach, GrowArray<int32_t>& todo) {
+                     int32_t reach, GrowArray<int32_t>& todo) {
     todo.count = 0;
     ++s.stampNow;
     bool ok = true;
@@ -228,7 +217,6 @@ bool BlocksToRevisit(PassState& s, const GrowArray<Block>& blocks, const GrowArr
             if (id < q) take(id);
         });
     }
-    for (int32_t q : refused) take(q);
     std::sort(todo.begin(), todo.end());
     return ok;
 }
@@ -241,20 +229,17 @@ bool MergePass(GrowArray<Block>& blocks, int32_t reach, Test test) {
     PassState s;
     if (!InitPass(s, blocks)) return false;
     ScopedArray<int32_t> grewLast(256, 256), grewNow(256, 256), todo(256, 256);
-    ScopedArray<int32_t> refusedLast(64, 64), refusedNow(64, 64);
     bool ok = true, mergedAny = false;
     for (int32_t sweep = 1; ok; ++sweep) {
         grewNow.count = 0;
-        refusedNow.count = 0;
-        if (sweep > 1) ok = BlocksToRevisit(s, blocks, grewLast, refusedLast, reach, todo);
+        if (sweep > 1) ok = BlocksToRevisit(s, blocks, grewLast, reach, todo);
         const int32_t steps = sweep == 1 ? blocks.count : todo.count;
         for (int32_t i = 0; ok && i < steps; ++i) {
             const int32_t p = sweep == 1 ? i : todo[i];
             const Block& P = blocks[p];
             if (P.kind <= KindTable) continue;
-            bool took = false, refused = false;
-            ok = GrowBlock(s, blocks, p, reach, test, took, refused);
-            if (ok && refused) ok = refusedNow.Append(p) >= 0;
+            bool took = false;
+            ok = GrowBlock(s, blocks, p, reach, test, took);
             if (!ok || !took) continue;
             ok = s.grown.Add(p, sweep, P.left, P.right, P.top, P.bottom) && grewNow.Append(p) >= 0;
         }
@@ -263,9 +248,6 @@ bool MergePass(GrowArray<Block>& blocks, int32_t reach, Test test) {
         std::swap(grewLast.items, grewNow.items);
         std::swap(grewLast.count, grewNow.count);
         std::swap(grewLast.capacity, grewNow.capacity);
-        std::swap(refusedLast.items, refusedNow.items);
-        std::swap(refusedLast.count, refusedNow.count);
-        std::swap(refusedLast.capacity, refusedNow.capacity);
     }
     // Dropping the merged-away blocks after every sweep or once at the end
     // leaves the same blocks in the same order.

@@ -54,3 +54,28 @@ ZEFSEG_API int32_t ZEFSEG_CALL AutoLineInfo(const uint8_t* const* rows, int32_t 
 ZEFSEG_API double ZEFSEG_CALL AutoDetectSkewAngle(void) { return Layout().skewAngle; }
 
 }  // extern "C"
+
+namespace zs {
+
+int32_t AutoLayoutWithLineEntries(LayoutParams* params, std::vector<RegionRecord>& entries) {
+    entries.clear();
+    LayoutState& st = Layout();
+    GrowArray<RegionRecord> collected;
+    collected.Init(1024, 1024);
+    st.lineEntrySink = &collected;
+    st.lineEntrySinkFull = false;
+    int32_t r = AutoLayout(params);
+    st.lineEntrySink = nullptr;
+    if (r == ZEFSEG_OK && st.lineEntrySinkFull) r = ZEFSEG_FAILED;
+    if (r == ZEFSEG_OK) {
+        r = GuardedExport(ZEFSEG_FAILED, [&] {
+            entries.assign(collected.begin(), collected.end());
+            return ZEFSEG_OK;
+        });
+        if (r != ZEFSEG_OK) entries.clear();
+    }
+    collected.RemoveAll();
+    return r;
+}
+
+}  // namespace zs

@@ -64,6 +64,19 @@ uint8_t ExportedKind(const RegionRecord& r, int32_t charSizeMax) {
     }
 }
 
+// Copies lineArray, as the paragraphs are about to receive it, to whoever
+// asked for the line entries of this run.
+void CollectLineEntries() {
+    LayoutState& st = Layout();
+    if (st.lineEntrySink == nullptr) return;
+    for (const RegionRecord& r : st.lineArray) {
+        if (st.lineEntrySink->Append(r) < 0) {
+            st.lineEntrySinkFull = true;
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 bool ClipToPage(Rect& area, int32_t width, int32_t height) {
@@ -96,6 +109,7 @@ int32_t RunLayout(LayoutParams& params) {
     Traced(kBegin, "MergeLineSegment", [] { MergeLineSegment(); return 0; });
     if (!Traced(kBegin, "GraphFormProcess", [] { return GraphFormProcess(); })) return 4;
     Traced(kBegin, "RemoveRegionWithText", [] { RemoveRegionWithText(); return 0; });
+    CollectLineEntries();
     if (!Traced(kBegin, "MergePara", [] { return MergePara(); })) return 4;
     Traced(kBegin, "FinalizeRegions", [] { FinalizeRegions(); return 0; });
     if (params.mode == 2) Traced(kBegin, "MergeRowBands", [] { return MergeRowBands(); });

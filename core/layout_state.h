@@ -68,6 +68,13 @@ struct LayoutState {
     // The text-line store of the last AutoLineInfo.
     GrowArray<TextLine> textLines;
 
+    // Where a layout run hands its line entries (lineArray as the
+    // paragraphs receive it), when someone asks for them; null otherwise.
+    // Set only for the duration of one run; collecting changes nothing in
+    // the run itself.
+    GrowArray<RegionRecord>* lineEntrySink = nullptr;
+    bool lineEntrySinkFull = false;  // an entry could not be copied: memory ran out
+
     LayoutState();
     ~LayoutState();
     LayoutState(const LayoutState&) = delete;

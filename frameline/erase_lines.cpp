@@ -96,10 +96,10 @@ void ProfileOffsets(const RasterImage& im, int32_t direction, Point from, Point 
         *lo = std::max(-kProfileReach, -std::min(from.y, to.y));
         *hi = std::min({kProfileReach, im.height - 1 - from.y, im.height - to.y});
     } else {
-        // The last column is width - 1: one column further would read the
-        // start of the next row, or off the page.
+        // The last offset may take the far end one column past the page;
+        // LineInk counts such a column as blank.
         *lo = std::max(-kProfileReach, -std::min(from.x, to.x));
-        *hi = std::min(kProfileReach, im.width - 1 - std::max(from.x, to.x));
+        *hi = std::min(kProfileReach, im.width - std::max(from.x, to.x));
     }
 }
 

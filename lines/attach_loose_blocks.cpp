@@ -7,12 +7,11 @@
 // or column band (vertical), it becomes a member of that line and the
 // line's box takes it in.  A block may join several lines.
 //
-// The line's box takes the block in on both axes.  Were a vertical line to
-// list the block without enlarging its box, a block reaching past the end
-// of the column would no longer be written out on its own (it is listed in
-// a line) while part of its ink lay outside every line and region: that
-// ink would be lost from the page's results.  So vertical lines grow as
-// horizontal ones do, also when their member list is full.
+// A horizontal line's box takes the block in (also when its member list is
+// full); a vertical line's box does not, so that the block changes neither
+// the bands of later blocks nor the line's score.  A block reaching past
+// the end of a column is then written out in the line's emitted box
+// (EmittedBox), which covers every member: its ink stays inside a result.
 #include <algorithm>
 
 #include "lines/box_index.h"
@@ -39,8 +38,10 @@ bool AttachToLines(int32_t i, const Rect& q, GrowArray<LineCandidate>& lines, Bo
                 ? r.box.Height() + 2 >= std::max(r.box.bottom, q.bottom) - std::min(r.box.top, q.top)
                 : r.box.Width() + 2 >= std::max(r.box.right, q.right) - std::min(r.box.left, q.left);
         if (!inBand || !Overlaps(r.box, q) || RegionsDiffer(r.box, q)) return true;
-        r.box = RectUnion(r.box, q);
-        index.Grow(k, r.box);
+        if (axis == AxisHorizontal) {
+            r.box = RectUnion(r.box, q);
+            index.Grow(k, r.box);
+        }
         if (r.memberCount < MaxLineMembers) {
             if (!AppendMember(r, i)) {
                 ok = false;

@@ -48,7 +48,7 @@ bool RecordLines(GrowArray<TextLine>& store) {
             const uint8_t kind = axis == AxisHorizontal
                                      ? ClassifyLineShape(c.box.Width(), c.box.Height(), KindHLine)
                                      : ClassifyLineShape(c.box.Height(), c.box.Width(), KindVLine);
-            if (!RecordLine(store, c.box, kind, c.score, c.memberCount,
+            if (!RecordLine(store, EmittedBox(c), kind, c.score, c.memberCount,
                             [&](int32_t k) { return BlockBox(c.members[k]); }))
                 return false;
         }

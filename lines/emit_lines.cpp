@@ -26,14 +26,22 @@ uint8_t ClassifyLineShape(int32_t length, int32_t thickness, uint8_t defaultKind
     return defaultKind;
 }
 
+Rect EmittedBox(const LineCandidate& c) {
+    const GrowArray<Block>& blocks = Layout().blocks;
+    Rect box = c.box;
+    for (int32_t k = 0; k < c.memberCount; ++k) box = RectUnion(box, blocks[c.members[k]]);
+    return box;
+}
+
 bool EmitLines() {
     LayoutState& st = Layout();
+    // The kind follows the candidate's own box.
     for (const LineCandidate& c : st.hLines) {
-        const RegionRecord r{c.box, ClassifyLineShape(c.box.Width(), c.box.Height(), KindHLine)};
+        const RegionRecord r{EmittedBox(c), ClassifyLineShape(c.box.Width(), c.box.Height(), KindHLine)};
         if (st.lineArray.Append(r) < 0) return false;
     }
     for (const LineCandidate& c : st.vLines) {
-        const RegionRecord r{c.box, ClassifyLineShape(c.box.Height(), c.box.Width(), KindVLine)};
+        const RegionRecord r{EmittedBox(c), ClassifyLineShape(c.box.Height(), c.box.Width(), KindVLine)};
         if (st.lineArray.Append(r) < 0) return false;
     }
     for (int32_t i = 0; i < st.blocks.count; ++i) {

@@ -81,5 +81,10 @@ void EstimateSkewFromLines();
 
 // emit_lines.cpp
 bool EmitLines();
+// The box a line is written out with: its candidate's box and the box of
+// every member.  A loose block attached to a vertical line may reach past
+// the column, whose box stays as it is for every test and score; the line
+// written out still holds all of the block's ink.
+Rect EmittedBox(const LineCandidate& c);
 
 }  // namespace zs

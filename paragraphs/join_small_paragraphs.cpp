@@ -11,7 +11,8 @@
 // so it can only be the single paragraph nearest to P on its side (the
 // grid over the boxes finds it, however far, and no further than the
 // rules let a paragraph lie): a turn looks at four paragraphs at most,
-// and again after each join.
+// and again after each join.  A paragraph that a join has made a line
+// goes on taking what lies along it in the same turn.
 #include <algorithm>
 #include <cstdlib>
 
@@ -229,8 +230,9 @@ void JoinSmallParagraphs() {
             scan.Begin(nowhere, -1);
             OfferCandidates(scan, i);
             for (int32_t j = scan.Next(); j >= 0; j = scan.Next()) {
-                // P's kind and box change with each join of its turn.
-                if (!TakesPart(ps[i])) break;
+                // P's kind and box change with each join of its turn, and
+                // the turn goes on in them, even where P, now a line of
+                // more than one, would not start a turn.
                 if (j == i || !TakesPart(ps[j]) || !MayJoin(ps[i], ps[j])) continue;
                 Paragraph& p = ps[i];
                 Paragraph& q = ps[j];

@@ -328,10 +328,16 @@ Rect MatchRegion(const Rect& block) {
 MatchPlane::~MatchPlane() { ZsFree(copy_); }
 
 bool MatchPlane::Make(const MatchPage& page, const Rect& region) {
-    if (page.bitsPerPixel != 1 && page.bitsPerPixel != 24) {
+    const bool onPage = region.left >= 0 && region.top >= 0 && region.right <= page.width &&
+                        region.bottom <= page.height;
+    if (page.bitsPerPixel != 1 && page.bitsPerPixel != 24 && onPage) {
         rows_ = page.rows;  // one byte per pixel, read in place
         return true;
     }
+    // A region reaching past the page (a sharpening block, whose pixels
+    // compared all lie on the page) is copied with zeros beyond the page:
+    // only the whole-vector reads of the matcher touch them, and they
+    // count nothing from there.
     ox_ = region.left;
     oy_ = region.top;
     const std::size_t stride = static_cast<std::size_t>(region.Width());
@@ -344,9 +350,21 @@ bool MatchPlane::Make(const MatchPage& page, const Rect& region) {
     uint8_t* base = static_cast<uint8_t*>(copy_);
     auto** rows = reinterpret_cast<const uint8_t**>(base + bytes);
     for (int32_t y = region.top; y < region.bottom; ++y) {
-        const uint8_t* src = page.rows[y];
         uint8_t* dst = base + static_cast<std::size_t>(y - oy_) * stride;
         rows[y - oy_] = dst;
+        if (!onPage) {
+            std::memset(dst, 0, stride);
+            if (y < 0 || y >= page.height) continue;
+            const int32_t x0 = std::max(region.left, 0), x1 = std::min(region.right, page.width);
+            const uint8_t* src = page.rows[y];
+            dst += x0 - region.left;
+            for (int32_t x = x0; x < x1; ++x)
+                *dst++ = page.bitsPerPixel == 24 ? src[3 * x + 1]
+                         : page.bitsPerPixel == 1 ? (PixelAt(src, x) ? 1 : 0)
+                                                  : src[x];
+            continue;
+        }
+        const uint8_t* src = page.rows[y];
         if (page.bitsPerPixel == 24) {
 #if defined(ZS_SKEW_AVX2_DISPATCH)
             if (SkewKernelsInUse() == SkewKernels::Best && HaveAvx2()) {
@@ -565,8 +583,19 @@ int32_t AnalyseWindow(const MatchPage& page, SkewWindow* w) {
     return 0;
 }
 
+Rect RefineBlock(const MatchPage& page, const Rect& window, bool horizontal, int32_t distance) {
+    const Rect own{window.left + kBlockInset, window.top + kBlockInset,
+                   window.right - kMatchDistance, window.bottom - kMatchDistance};
+    const int32_t along = distance * kMaxDrift / kMatchDistance;  // the largest drift
+    const Rect reach = horizontal ? Rect{own.left, own.top - along, own.right + distance, own.bottom + along}
+                                  : Rect{own.left - along, own.top, own.right + along, own.bottom + distance};
+    const bool onPage = reach.left >= 0 && reach.top >= 0 && reach.right <= page.width &&
+                        reach.bottom <= page.height;
+    return onPage ? own : MatchBlock(page, window);
+}
+
 int32_t AddRefinedCurve(const MatchPage& page, const SkewWindow& w, int32_t distance, double* sum) {
-    const Rect block = MatchBlock(page, w.box);
+    const Rect block = RefineBlock(page, w.box, w.choice == 1, distance);
     if (block.Width() <= 0 || block.Height() <= 0) return 0;
     const Rect region = MatchRegion(block);
     MatchPlane plane;

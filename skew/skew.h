@@ -134,8 +134,17 @@ double TotalVariation(const MatchCurve& c);
 // of a colour or bilevel window cannot be allocated.
 int32_t AnalyseWindow(const MatchPage& page, SkewWindow* w);
 
+// The block of a window matched again at `distance` pixels in one
+// direction: the window's own, from 50 pixels inside its left and top
+// edges to 150 inside its right and bottom ones (one column and row more
+// than MatchBlock on a page matched as one window), unless some pixel
+// compared would then lie off the page (a window reaching past a page with
+// a side of 300 to 399 pixels); there MatchBlock's clipped block serves.
+Rect RefineBlock(const MatchPage& page, const Rect& window, bool horizontal, int32_t distance);
+
 // Adds to sum[k] the differences of the window's chosen direction matched
-// again at `distance` pixels (drift scaled from 150).  Returns 0 or 4.
+// again at `distance` pixels (drift scaled from 150) over RefineBlock.
+// Returns 0 or 4.
 int32_t AddRefinedCurve(const MatchPage& page, const SkewWindow& w, int32_t distance, double* sum);
 
 // Whether a curve of a window (its swing scaled by the joint range) shows

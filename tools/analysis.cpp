@@ -14,7 +14,9 @@
 
 #include <leptonica/allheaders.h>
 
+#include "core/layout_driver.h"
 #include "overlay.h"
+#include "text_lines.h"
 #include "zefseg32.h"
 
 namespace zefseg_tool {
@@ -58,7 +60,7 @@ struct PreparedPage {
 
 PreparedPage Prepare(const PageTask& task, const AnalysisOptions& options, bool needBilevel) {
     PreparedPage p;
-    p.loaded = LoadPage(task.path, task.pageIndex);
+    p.loaded = LoadPage(task.path, task.pageIndex, options.dpi);
     p.dpi = ChooseDpi(p.loaded, options.dpi, &p.dpiSource);
     if (needBilevel) p.MakeBilevel(options.binarize);
     return p;
@@ -159,6 +161,50 @@ Json ReadTextLines(Json& lines, const char* regionId, const char* regionDirectio
     return added;
 }
 
+// The row step over the layout's text regions: the whole lines of each
+// region of `found` (none for the others).
+std::vector<std::vector<WholeLine>> WholeLinesOfRegions(PreparedPage& p,
+                                                        const std::vector<LayoutRegion>& found,
+                                                        const std::vector<LineEntryBox>& entries) {
+    std::vector<TextRegionBox> text;
+    std::vector<size_t> indexOf;
+    for (size_t i = 0; i < found.size(); ++i) {
+        const LayoutRegion& r = found[i];
+        if (r.kind != HorizontalText && r.kind != VerticalText) continue;
+        text.push_back(TextRegionBox{Box{r.left, r.top, r.right, r.bottom}, r.kind == VerticalText});
+        indexOf.push_back(i);
+    }
+    std::vector<std::vector<WholeLine>> ofText =
+        FindWholeLines(InkRows{p.ConstRows(), p.bilevel.width, p.bilevel.height}, text, entries);
+    std::vector<std::vector<WholeLine>> out(found.size());
+    for (size_t k = 0; k < text.size(); ++k) out[indexOf[k]] = std::move(ofText[k]);
+    return out;
+}
+
+// Writes a region's whole lines into `lines`; returns their indices.
+Json WholeLinesJson(Json& lines, const std::vector<WholeLine>& found, const std::string& regionId) {
+    Json added = Json::array();
+    for (const WholeLine& w : found) {
+        Json line;
+        line["id"] = regionId + "_l" + std::to_string(added.size());
+        line["bbox"] = BoxJson(w.box);
+        line["direction"] = w.vertical ? "v" : "h";
+        line["region"] = regionId;
+        line["kind"] = LineKindName(w.vertical ? 5 : 4);
+        line["kind_code"] = w.vertical ? 5 : 4;
+        if (w.hasBaseline) {
+            line["baseline"] = Json::array({Json::array({w.baseline[0], w.baseline[1]}),
+                                            Json::array({w.baseline[2], w.baseline[3]})});
+        }
+        Json components = Json::array();
+        for (const Box& c : w.components) components.push_back(BoxJson(c));
+        line["components"] = std::move(components);
+        added.push_back(lines.size());
+        lines.push_back(std::move(line));
+    }
+    return added;
+}
+
 void RunLineInfo(PreparedPage& p, const Box& area) {
     int32_t status = AutoLineInfo(p.ConstRows(), p.bilevel.width, p.bilevel.height, area.left,
                                   area.top, area.right, area.bottom, p.dpi);
@@ -217,8 +263,10 @@ void PutSkew(Json& j, const SkewMeasure& m) {
     j["skew_depth"] = m.depth;
 }
 
+// The layout's regions; with `entries`, also the line entries the layout
+// built its paragraphs from.
 std::vector<LayoutRegion> RunLayout(PreparedPage& p, const AnalysisOptions& options,
-                                    const Box& area) {
+                                    const Box& area, std::vector<LineEntryBox>* entries = nullptr) {
     int32_t option = static_cast<int32_t>(options.directions);
     ZefsegRect libArea{area.left, area.top, area.right, area.bottom};
     for (int32_t capacity = kFirstRegionCapacity;; capacity *= 4) {
@@ -234,7 +282,9 @@ std::vector<LayoutRegion> RunLayout(PreparedPage& p, const AnalysisOptions& opti
         params.regions = regions.data();
         params.mode = options.mode;
         params.options = &option;
-        int32_t status = AutoLayout(&params);
+        std::vector<zs::RegionRecord> records;
+        int32_t status = entries ? zs::AutoLayoutWithLineEntries(&params, records)
+                                 : AutoLayout(&params);
         if (status != ZEFSEG_OK) {
             throw ToolError("layout analysis failed (library status " + std::to_string(status) +
                             ")");
@@ -243,6 +293,13 @@ std::vector<LayoutRegion> RunLayout(PreparedPage& p, const AnalysisOptions& opti
         // with room to spare.
         if (params.regionCount < capacity || capacity >= (1 << 22)) {
             regions.resize(static_cast<size_t>(std::max(0, params.regionCount)));
+            if (entries) {
+                entries->clear();
+                for (const zs::RegionRecord& e : records) {
+                    entries->push_back(LineEntryBox{
+                        Box{e.box.left, e.box.top, e.box.right, e.box.bottom}, e.kind});
+                }
+            }
             return regions;
         }
     }
@@ -258,12 +315,17 @@ Json Layout(const PageTask& task, const AnalysisOptions& options) {
                       : options.directions == Directions::Horizontal ? "horizontal"
                                                                      : "vertical";
 
-    std::vector<LayoutRegion> found = RunLayout(p, options, area);
+    const bool wholeLines = options.withLines && options.lineForm == LineForm::Whole;
+    std::vector<LineEntryBox> entries;
+    std::vector<LayoutRegion> found = RunLayout(p, options, area, wholeLines ? &entries : nullptr);
     // The layout run's own estimate (radians, positive rising to the right)
     // must be read before AutoLineInfo replaces it.
     double layoutSkew = AutoDetectSkewAngle();
     PutSkew(j, MeasureSkew(p, options));
     j["layout_skew_deg"] = Rounded(layoutSkew * 180.0 / kPi, 4);
+
+    std::vector<std::vector<WholeLine>> whole;
+    if (wholeLines) whole = WholeLinesOfRegions(p, found, entries);
 
     Json regions = Json::array();
     Json lines = Json::array();
@@ -287,7 +349,9 @@ Json Layout(const PageTask& task, const AnalysisOptions& options) {
         reg["bbox"] = BoxJson(r.left, r.top, r.right, r.bottom);
         reg["order"] = i;
         reg["lines"] = Json::array();
-        if (options.withLines && direction) {
+        if (wholeLines && direction) {
+            reg["lines"] = WholeLinesJson(lines, whole[i], id);
+        } else if (options.withLines && direction) {
             // Lines of a region follow the region's direction.
             SetTextDirections(p, r.kind == VerticalText ? Directions::Vertical
                                                         : Directions::Horizontal);

@@ -34,6 +34,10 @@ Box ParseBox(const std::string& text);
 // Text directions the analysis may find, as the option values of AutoLayout.
 enum class Directions : int32_t { Both = 0, Horizontal = 1, Vertical = 2 };
 
+// The text lines of the layout's regions: whole lines (the layout's line
+// entries through the row step) or AutoLineInfo's pieces.
+enum class LineForm { Whole, Pieces };
+
 struct AnalysisOptions {
     Command command = Command::Layout;
     int32_t dpi = 0;  // 0: from the file, else 300
@@ -42,6 +46,7 @@ struct AnalysisOptions {
     uint32_t mode = 0;
     Directions directions = Directions::Both;
     bool withLines = true;         // layout: text lines of every text region
+    LineForm lineForm = LineForm::Whole;  // layout: which lines
     int32_t skewDepth = 0;         // skew, deskew: 0 from the image, else 1, 8 or 24
     std::optional<double> angle;   // deskew: skew in degrees instead of measuring
     std::vector<Box> boxes;        // check-text

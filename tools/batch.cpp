@@ -115,7 +115,9 @@ struct InputFile {
     std::string error;
 };
 
-std::vector<InputFile> ExpandInputs(const BatchOptions& batch) {
+// The files to analyse; the files of folders that are left out go to
+// `skipped`, each with the reason.
+std::vector<InputFile> ExpandInputs(const BatchOptions& batch, std::vector<std::string>* skipped) {
     std::vector<InputFile> files;
     for (const std::string& in : batch.inputs) {
         std::error_code ec;
@@ -128,7 +130,18 @@ std::vector<InputFile> ExpandInputs(const BatchOptions& batch) {
             std::string leaf = e.path().filename().string();
             if (leaf.empty() || leaf[0] == '.') return;  // hidden, or our own temporaries
             std::error_code fe;
-            if (e.is_regular_file(fe) && HasImageExtension(leaf)) found.push_back(e.path());
+            if (e.is_directory(fe)) {
+                if (!batch.recursive) skipped->push_back(e.path().string() + ": a folder (-r looks inside)");
+                return;
+            }
+            // Pages are taken by their content: scans come as page0001,
+            // as .pdf and as names without an extension.
+            std::string whyNot = "not a regular file";
+            if (e.is_regular_file(fe) && IsPageFile(e.path().string(), &whyNot)) {
+                found.push_back(e.path());
+            } else {
+                skipped->push_back(e.path().string() + ": " + whyNot);
+            }
         };
         if (batch.recursive) {
             for (auto it = fs::recursive_directory_iterator(
@@ -321,7 +334,16 @@ void Batch::Report(const std::string& line) {
 }
 
 bool Batch::Plan() {
-    std::vector<InputFile> files = ExpandInputs(batch_);
+    std::vector<std::string> skipped;
+    std::vector<InputFile> files = ExpandInputs(batch_, &skipped);
+    std::sort(skipped.begin(), skipped.end());
+    if (batch_.verbose) {
+        for (const std::string& s : skipped) std::fprintf(stderr, "zefseg: skipped %s\n", s.c_str());
+    } else if (!skipped.empty() && !batch_.quiet) {
+        std::fprintf(stderr, "zefseg: %zu file%s in the folders %s not a page (-v lists them)\n",
+                     skipped.size(), skipped.size() == 1 ? "" : "s",
+                     skipped.size() == 1 ? "is" : "are");
+    }
     std::set<std::string> used;
     const bool outDirMode = !batch_.outDir.empty();
     for (const InputFile& f : files) {
@@ -501,9 +523,10 @@ void Batch::Collect(size_t index, int waitStatus, bool timedOut) {
     }
     if (job.status == JobStatus::Ok && !job.resultPath.empty()) {
         try {
-            std::string text = batch_.format == OutputFormat::Page ? RenderPageXml(job.model)
-                               : batch_.format == OutputFormat::Alto ? RenderAlto({job.model})
-                                                                     : RenderJson({job.model});
+            std::string text =
+                batch_.format == OutputFormat::Page   ? RenderPageXml(job.model, job.resultPath)
+                : batch_.format == OutputFormat::Alto ? RenderAlto({job.model}, job.resultPath)
+                                                      : RenderJson({job.model});
             WriteFileAtomic(job.resultPath, text);
         } catch (const std::exception& e) {
             job.status = JobStatus::Failed;
@@ -669,8 +692,8 @@ void Batch::WriteStream() {
     }
     if (models.empty()) return;
     std::string text = !TextResult() || batch_.format == OutputFormat::Json ? RenderJson(models)
-                       : batch_.format == OutputFormat::Alto              ? RenderAlto(models)
-                                                                          : RenderPageXml(models[0]);
+                       : batch_.format == OutputFormat::Alto ? RenderAlto(models, batch_.output)
+                                                             : RenderPageXml(models[0], batch_.output);
     if (TextResult() && !batch_.output.empty() && batch_.output != "-") {
         try {
             MakeDirectories(fs::path(batch_.output).parent_path().string());

@@ -8,12 +8,14 @@
 // ReadingOrder of RegionRefIndexed, ALTO in a ReadingOrder OrderedGroup of
 // ElementRef, and the blocks themselves are written in that order too.
 // Neither format has a field for the library's line scores or component
-// boxes; those stay in the JSON.
+// boxes; those stay in the JSON.  A line's baseline goes to PAGE's Baseline
+// and ALTO's BASELINE, both as "x1,y1 x2,y2".
 #include "formats.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -24,6 +26,26 @@ namespace zefseg_tool {
 
 
 namespace {
+
+// The page image as the XML file should name it: relative to the folder the
+// XML is written to (so that the XML resolves from its own place), as typed
+// when it goes to standard output, and with "#page=N" for a page of a
+// multi-page file when `withPage`.
+std::string ImageReference(const Json& page, const std::string& xmlPath, bool withPage) {
+    namespace fs = std::filesystem;
+    std::string image = page.value("image", "");
+    if (!xmlPath.empty() && xmlPath != "-" && !image.empty() && image != "-") {
+        std::error_code ec;
+        fs::path img = fs::absolute(image, ec).lexically_normal();
+        fs::path dir = fs::absolute(xmlPath, ec).lexically_normal().parent_path();
+        fs::path rel = img.lexically_relative(dir);
+        if (!ec && !rel.empty()) image = rel.generic_string();
+    }
+    if (withPage && page.value("pages", 1) > 1) {
+        image += "#page=" + std::to_string(page.value("page", 1));
+    }
+    return image;
+}
 
 constexpr const char* kPageNamespace =
     "http://schema.primaresearch.org/PAGE/gts/pagecontent/2019-07-15";
@@ -45,6 +67,16 @@ std::string Points(const Json& bbox) {
     std::ostringstream s;
     s << r.l << ',' << r.t << ' ' << x1 << ',' << r.t << ' ' << x1 << ',' << y1 << ' ' << r.l
       << ',' << y1;
+    return s.str();
+}
+
+// A polyline of the result model ([[x, y], ...]) as "x1,y1 x2,y2 ...".
+std::string PolylinePoints(const Json& points) {
+    std::ostringstream s;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i > 0) s << ' ';
+        s << points[i].at(0).get<int32_t>() << ',' << points[i].at(1).get<int32_t>();
+    }
     return s.str();
 }
 
@@ -157,7 +189,7 @@ std::string RenderJson(const std::vector<Json>& pages) {
     return out;
 }
 
-std::string RenderPageXml(const Json& page) {
+std::string RenderPageXml(const Json& page, const std::string& xmlPath) {
     pugi::xml_document doc = NewDocument();
     pugi::xml_node root = doc.append_child("PcGts");
     root.append_attribute("xmlns") = kPageNamespace;
@@ -173,7 +205,7 @@ std::string RenderPageXml(const Json& page) {
     meta.append_child("LastChange").text() = stamp.c_str();
 
     pugi::xml_node p = root.append_child("Page");
-    p.append_attribute("imageFilename") = page.value("image", "").c_str();
+    p.append_attribute("imageFilename") = ImageReference(page, xmlPath, true).c_str();
     p.append_attribute("imageWidth") = page.value("width", 0);
     p.append_attribute("imageHeight") = page.value("height", 0);
     if (page.value("dpi_source", "") != "default") {
@@ -224,12 +256,16 @@ std::string RenderPageXml(const Json& page) {
             tl.append_attribute("id") = line.value("id", "").c_str();
             tl.append_child("Coords").append_attribute("points") =
                 Points(line.at("bbox")).c_str();
+            if (line.contains("baseline")) {
+                tl.append_child("Baseline").append_attribute("points") =
+                    PolylinePoints(line["baseline"]).c_str();
+            }
         }
     }
     return ToString(doc);
 }
 
-std::string RenderAlto(const std::vector<Json>& pages) {
+std::string RenderAlto(const std::vector<Json>& pages, const std::string& xmlPath) {
     pugi::xml_document doc = NewDocument();
     pugi::xml_node root = doc.append_child("alto");
     root.append_attribute("xmlns") = kAltoNamespace;
@@ -242,8 +278,10 @@ std::string RenderAlto(const std::vector<Json>& pages) {
     pugi::xml_node desc = root.append_child("Description");
     desc.append_child("MeasurementUnit").text() = "pixel";
     if (!pages.empty()) {
+        // One page of a multi-page file names its page; several pages of a
+        // file are told apart by PHYSICAL_IMG_NR.
         desc.append_child("sourceImageInformation").append_child("fileName").text() =
-            pages[0].value("image", "").c_str();
+            ImageReference(pages[0], xmlPath, pages.size() == 1).c_str();
     }
     pugi::xml_node proc = desc.append_child("Processing");
     proc.append_attribute("ID") = "zefseg";
@@ -313,6 +351,9 @@ std::string RenderAlto(const std::vector<Json>& pages) {
                     pugi::xml_node tl = block.append_child("TextLine");
                     tl.append_attribute("ID") = (id + "_l" + std::to_string(n++)).c_str();
                     place(tl, line.at("bbox"));
+                    if (line.contains("baseline")) {
+                        tl.append_attribute("BASELINE") = PolylinePoints(line["baseline"]).c_str();
+                    }
                     // A line holds at least one String; the layout has no
                     // text, so it is one empty String over the whole line.
                     pugi::xml_node str = tl.append_child("String");

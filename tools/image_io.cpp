@@ -22,6 +22,7 @@
 #include <leptonica/allheaders.h>
 
 #include "atomic_file.h"
+#include "pdf_input.h"
 
 namespace zefseg_tool {
 
@@ -137,6 +138,7 @@ void QuietImageLibrary() {
 
 int32_t CountPages(const std::string& path) {
     CheckReadable(path);
+    if (IsPdfFile(path)) return CountPdfPages(path);
     StderrSilencer quiet;
     int32_t format = FileFormat(path);
     if (!L_FORMAT_IS_TIFF(format)) return 1;
@@ -149,8 +151,9 @@ int32_t CountPages(const std::string& path) {
     return n;
 }
 
-LoadedPage LoadPage(const std::string& path, int32_t index) {
+LoadedPage LoadPage(const std::string& path, int32_t index, int32_t renderDpi) {
     CheckReadable(path);
+    if (IsPdfFile(path)) return LoadPdfPage(path, index, renderDpi);
     int32_t format = FileFormat(path);
     PixPtr pix;
     if (L_FORMAT_IS_TIFF(format)) {
@@ -358,13 +361,22 @@ bool IsWritableImageName(const std::string& path) {
     return WriteFormatFor(path, 1) != IFF_UNKNOWN;
 }
 
-bool HasImageExtension(const std::string& path) {
-    static const char* const kExtensions[] = {".png", ".tif", ".tiff", ".pbm", ".pgm", ".ppm",
-                                              ".pnm", ".jpg", ".jpeg", ".bmp", ".jp2", ".webp",
-                                              ".gif"};
-    std::string ext = LowerExtension(path);
-    return std::any_of(std::begin(kExtensions), std::end(kExtensions),
-                       [&](const char* e) { return ext == e; });
+bool IsPageFile(const std::string& path, std::string* whyNot) {
+    try {
+        CheckReadable(path);
+    } catch (const ToolError& e) {
+        *whyNot = e.what();
+        return false;
+    }
+    if (IsPdfFile(path)) return true;
+    StderrSilencer quiet;
+    l_int32 format = IFF_UNKNOWN;
+    if (findFileFormat(path.c_str(), &format) != 0 || format == IFF_UNKNOWN ||
+        format == IFF_PS || format == IFF_LPDF) {
+        *whyNot = "not an image or PDF file (by its content)";
+        return false;
+    }
+    return true;
 }
 
 void WriteImage(Pix* pix, const std::string& path) {

@@ -82,12 +82,13 @@ std::string DescribeBinarization(const LoadedPage& page, const BinarizeOptions& 
 // line per file.
 void QuietImageLibrary();
 
-// The number of pages of an image file (several only for TIFF).  Throws
+// The number of pages of an image file (several for TIFF and PDF).  Throws
 // ToolError when the file cannot be opened or is not an image.
 int32_t CountPages(const std::string& path);
 
-// Reads page `index` (0 first) of a file.  Throws ToolError.
-LoadedPage LoadPage(const std::string& path, int32_t index);
+// Reads page `index` (0 first) of a file.  A PDF page that is not one
+// scanned image is rendered at renderDpi (0: 300).  Throws ToolError.
+LoadedPage LoadPage(const std::string& path, int32_t index, int32_t renderDpi = 0);
 
 // The bilevel page the layout analysis sees (ink = 1).
 PixPtr Binarize(const LoadedPage& page, const BinarizeOptions& options, int32_t dpi);
@@ -107,7 +108,8 @@ void WriteImage(Pix* pix, const std::string& path);
 // True when the extension names an image format the tool writes.
 bool IsWritableImageName(const std::string& path);
 
-// True when a file in a directory listing looks like a page image.
-bool HasImageExtension(const std::string& path);
+// True when the file is an image or a PDF by its content (whatever its
+// name); otherwise false with the reason in *whyNot.
+bool IsPageFile(const std::string& path, std::string* whyNot);
 
 }  // namespace zefseg_tool

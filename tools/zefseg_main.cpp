@@ -30,13 +30,15 @@ struct Cli {
     std::string imageFormat = "png";
     std::vector<std::string> boxes;
     bool noLines = false;
+    std::string lineForm = "whole";  // --lines
     bool report = false;     // --report: OUT/report after the batch
     std::string reportDir;   // the report subcommand's out-dir
     int reportJobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 };
 
 const char* const kFooter =
-    "Inputs: PNG, TIFF (G4 and multi-page: every page), PNM, JPEG, BMP, or folders of them.\n"
+    "Inputs: PNG, TIFF (G4 and multi-page: every page), PNM, JPEG, BMP, PDF (every page),\n"
+    "or folders of them (files taken by their content).\n"
     "Boxes are l,t,r,b in pixels, right and bottom exclusive.";
 
 // Options every subcommand takes: where pages come from, how they are read,
@@ -134,6 +136,7 @@ bool Finish(Cli& c, Command command) {
         a.binarize.method = c.binarize == "sauvola" ? BinarizeMethod::Sauvola : BinarizeMethod::Otsu;
     }
     a.withLines = !c.noLines;
+    a.lineForm = c.lineForm == "pieces" ? LineForm::Pieces : LineForm::Whole;
     a.skewDepth = c.depth == "auto" ? 0 : std::stoi(c.depth);
     c.batch.format = c.format == "page"   ? OutputFormat::Page
                      : c.format == "alto" ? OutputFormat::Alto
@@ -182,6 +185,10 @@ int main(int argc, char** argv) {
                        "Layout mode: 2 adds the consolidation of regions into row bands")
         ->check(CLI::Range(0u, 0xffffffffu));
     layout->add_flag("--no-lines", c.noLines, "Do not find the text lines of each text region");
+    layout->add_option("--lines", c.lineForm,
+                       "whole: whole lines from the layout (default); pieces: AutoLineInfo's "
+                       "line pieces of each region")
+        ->check(CLI::IsMember({"whole", "pieces"}));
     AddReport(layout, c);
 
     CLI::App* lines = app.add_subcommand("lines", "Text lines with their component boxes");

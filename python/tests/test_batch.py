@@ -21,7 +21,11 @@ MODEL_KEYS = {"area", "binarization", "bits_per_pixel", "colour", "command", "di
               "page", "pages", "regions", "skew_deg", "skew_depth", "tool", "width"}
 REGION_KEYS = {"id", "type", "direction", "kind", "kind_code", "bbox", "order", "lines"}
 LINE_KEYS = {"id", "bbox", "direction", "region", "score", "kind", "kind_code", "components"}
-SCORE = Path(__file__).resolve().parents[3] / "shared" / "tools" / "score.py"
+# The scoring script lives in the shared folder beside the project
+# (ZEFSEG_SHARED_DIR names another place).
+SHARED = Path(os.environ.get("ZEFSEG_SHARED_DIR") or Path(__file__).resolve().parents[3] / "shared")
+SCORE = SHARED / "tools" / "score.py"
+IN_CI = os.environ.get("CI", "").lower() in ("true", "1", "yes")
 
 
 @pytest.fixture(scope="module")
@@ -143,8 +147,12 @@ def test_otsu_splits_ink_from_paper():
     assert batch.otsu_threshold(np.full((4, 4), 200, np.uint8)) >= 0
 
 
-@pytest.mark.skipif(not SCORE.exists(), reason="the shared scoring script is not here")
 def test_results_are_read_by_the_scoring_script(first_run, tmp_path):
+    if not SCORE.exists():
+        why = f"no scoring script {SCORE} (set ZEFSEG_SHARED_DIR to the shared folder)"
+        if IN_CI:
+            pytest.fail(why + " (CI=true: a test may not skip)")
+        pytest.skip(why)
     out, _, _ = first_run
     gt = json.loads((out / "a_text.json").read_text())
     gt_path = tmp_path / "gt.json"
@@ -163,8 +171,10 @@ def test_bilevel_results_are_the_command_line_tools_own(tmp_path):
     src.mkdir()
     Image.fromarray(~pages.document_page()).save(src / "doc.png", dpi=(300, 300))
     Image.fromarray(~pages.vertical_page()).save(src / "vert.png")
+    # The batch gives AutoLineInfo's line pieces, the tool's --lines pieces.
     tool = subprocess.run([os.environ["ZEFSEG_TOOL"], "layout", str(src), "--out-dir",
-                           str(tmp_path / "tool"), "-q"], capture_output=True, text=True,
+                           str(tmp_path / "tool"), "-q", "--lines", "pieces"],
+                          capture_output=True, text=True,
                           timeout=300)
     assert tool.returncode == 0, tool.stderr
     batch.run(str(src), str(tmp_path / "py"), workers=2)

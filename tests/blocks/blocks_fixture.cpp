@@ -201,12 +201,9 @@ void ReferenceMergePass(bool nearby) {
                 const int r = nearby ? NearTest(blocks[p], blocks[q]) : TouchTest(blocks[p], blocks[q]);
                 if (r == 2) break;
                 if (r == 0) continue;
-                Block joined = blocks[p];
-                static_cast<Rect&>(joined) = RectUnion(blocks[p], blocks[q]);
-                joined.pixelCount += blocks[q].pixelCount;
-                ClassifyBlock(joined, true);
-                if (joined.kind == 0) break;  // a rejected union is not made; P stops
-                blocks[p] = joined;
+                static_cast<Rect&>(blocks[p]) = RectUnion(blocks[p], blocks[q]);
+                blocks[p].pixelCount += blocks[q].pixelCount;
+                ClassifyBlock(blocks[p], true);
                 blocks[q].kind = 0;
                 merged = true;
                 if (blocks[p].kind <= 3) break;
@@ -290,11 +287,8 @@ void ReferenceAbsorb(const std::vector<int32_t>& c, int32_t a, int32_t s) {
         Block& q = blocks[c[0]];
         if (q.neighbors[a].gap < m / 2 && std::abs(Across(a, q) - Across(a, S)) < m && AlignOffset(a, q, S) < 4 &&
             CharLikeness(RectUnion(q, S)) >= 0.7f) {
-            Block joined = S;
-            static_cast<Rect&>(joined) = RectUnion(q, S);
-            ClassifyBlock(joined, true);
-            if (joined.kind == 0) return;  // a rejected union is not made
-            S = joined;
+            static_cast<Rect&>(S) = RectUnion(q, S);
+            ClassifyBlock(S, true);
             q.kind = 0;
             S.neighbors[OppositeSide(a)] = q.neighbors[OppositeSide(a)];
         }
@@ -312,11 +306,8 @@ void ReferenceAbsorb(const std::vector<int32_t>& c, int32_t a, int32_t s) {
     if (!inside && (vertical ? d >= m / 2 : d > 9)) return;
     if (!(CharLikeness(u) > 0.6f)) return;
     Block& q = blocks[c[0]];
-    Block joined = q;
-    static_cast<Rect&>(joined) = u;
-    ClassifyBlock(joined, true);
-    if (joined.kind == 0) return;  // a rejected union is not made
-    q = joined;
+    static_cast<Rect&>(q) = u;
+    ClassifyBlock(q, true);
     S.neighbors[OppositeSide(a)].index = Index16(c[0]);
     for (std::size_t i = 1; i < c.size(); ++i) {
         q.pixelCount += blocks[c[i]].pixelCount;

@@ -125,11 +125,11 @@ TEST_F(CalcAllNeighborTest, FragmentBesideAConfidentCharacterIsAbsorbed) {
     EXPECT_EQ(Layout().blocks[0].kind, KindChar);
 }
 
-TEST_F(CalcAllNeighborTest, FragmentWhoseUnionWouldBeRejectedStaysBesideTheCharacter) {
+TEST_F(CalcAllNeighborTest, FragmentWhoseUnionIsRejectedDropsOutWithTheCharacter) {
     // With a size peak at 60 a faint 40-pixel glyph is a confident
     // character and its union with the sliver beside it looks like one;
-    // but the union is large (58 > 1.5 x 30) and sparse, and no table, so
-    // it would be rejected and both pieces would vanish.  They stay.
+    // but the union is large (58 > 1.5 x 30) and sparse, and no table: it
+    // is made, rejected, and both pieces leave the blocks.
     SetSizes(10, 20, 30, {20, 60});
     Add({{100, 100, 116, 140}});
     AddBlock(MakeBlock(118, 100, 158, 140, KindRemoved, 300));
@@ -141,16 +141,15 @@ TEST_F(CalcAllNeighborTest, FragmentWhoseUnionWouldBeRejectedStaysBesideTheChara
     ASSERT_GE(Layout().blocks[1].charScore, 60);
     ASSERT_GE(CharLikeness(Rect{100, 100, 158, 140}), 0.7f);
     ASSERT_TRUE(CalcAllNeighbor(1));
-    ASSERT_EQ(Layout().blocks.count, 2);
-    EXPECT_EQ(static_cast<const Rect&>(Layout().blocks[0]), (Rect{100, 100, 116, 140}));
-    EXPECT_EQ(static_cast<const Rect&>(Layout().blocks[1]), (Rect{118, 100, 158, 140}));
+    EXPECT_EQ(Layout().blocks.count, 0);
 }
 
-TEST_F(CalcAllNeighborTest, FragmentGroupWhoseUnionWouldBeRejectedStaysApart) {
+TEST_F(CalcAllNeighborTest, FragmentGroupWhoseUnionIsRejectedDropsOut) {
     // Two faint pieces left of a confident character, a thin one over a
     // body: together they look like one character of the 70-pixel peak,
     // but 62 rows make the union large (beyond 1.5 x 40) and it is sparse
-    // and no table.  Rejected, it would take both pieces with it.
+    // and no table.  The group is merged, rejected and leaves with both
+    // pieces; the character it lay beside stays.
     SetSizes(10, 20, 40, {20, 70});
     AddBlock(MakeBlock(150, 98, 196, 106, KindRemoved));
     AddBlock(MakeBlock(200, 100, 250, 158, KindRemoved));
@@ -163,9 +162,9 @@ TEST_F(CalcAllNeighborTest, FragmentGroupWhoseUnionWouldBeRejectedStaysApart) {
     ASSERT_GE(Layout().blocks[1].charScore, 60);
     ASSERT_GT(CharLikeness(Rect{150, 98, 196, 160}), 0.6f);
     ASSERT_TRUE(CalcAllNeighbor(1));
-    ASSERT_EQ(Layout().blocks.count, 3);
-    EXPECT_EQ(static_cast<const Rect&>(Layout().blocks[0]), (Rect{150, 98, 196, 106}));
-    EXPECT_EQ(static_cast<const Rect&>(Layout().blocks[2]), (Rect{150, 110, 196, 160}));
+    ASSERT_EQ(Layout().blocks.count, 1);
+    EXPECT_EQ(static_cast<const Rect&>(Layout().blocks[0]), (Rect{200, 100, 250, 158}));
+    EXPECT_EQ(Layout().blocks[0].kind, KindChar);
 }
 
 TEST_F(CalcAllNeighborTest, SecondRunRefreshesStatisticsAndScores) {

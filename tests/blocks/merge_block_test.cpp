@@ -73,29 +73,25 @@ TEST_F(MergeBlockTest, ABlockThatTurnsLargeTakesNoMorePieces) {
     EXPECT_EQ(static_cast<const Rect&>(Layout().blocks[1]), (Rect{170, 110, 175, 115}));
 }
 
-TEST_F(MergeBlockTest, PiecesWhoseUnionWouldBeRejectedStayApart) {
+TEST_F(MergeBlockTest, AUnionThatIsRejectedDropsOutWithItsPieces) {
     // A line of thin letters whose boxes overlap (rule (a) glues them) is
-    // wider than 1.5 x 40 after four letters; a line that low and that
-    // sparse is no table, so the union would be rejected and dropped with
-    // every letter it took.  The letters stay, all of their ink in blocks.
+    // wider than 1.5 x 30 after four letters; a line that low and that
+    // sparse is no table, so the union is rejected: it leaves the blocks
+    // with every letter it took, and the letters after it start afresh.
+    // Letters 0-3 and 4-7 go so; the last two make one block.
     SetSizes(10, 20, 30, {20});
     std::vector<Rect> letters;
-    for (int32_t k = 0; k < 8; ++k) letters.push_back({100 + 14 * k, 100, 116 + 14 * k, 120});
+    for (int32_t k = 0; k < 10; ++k) letters.push_back({100 + 14 * k, 100, 116 + 14 * k, 120});
     for (const Rect& r : letters) {
         Block b = MakeBlock(r.left, r.top, r.right, r.bottom, KindRemoved, 40);
         ClassifyBlock(b, false);
         AddBlock(b);
     }
     ASSERT_TRUE(MergeNearby(Layout().blocks));
-    int32_t ink = 0;
-    for (const Block& b : Layout().blocks) {
-        EXPECT_NE(b.kind, KindRemoved);
-        EXPECT_LE(b.Width(), 45) << Describe(b);  // each piece still a character cell
-        ink += b.pixelCount;
-    }
-    EXPECT_EQ(ink, 8 * 40);
-    for (const Rect& r : letters)
-        EXPECT_GE(FindBlockContaining(zstest::Box{r.left, r.top, r.right, r.bottom}), 0);
+    ASSERT_EQ(Layout().blocks.count, 1);
+    EXPECT_EQ(static_cast<const Rect&>(Layout().blocks[0]), (Rect{212, 100, 242, 120}));
+    EXPECT_EQ(Layout().blocks[0].pixelCount, 2 * 40);
+    EXPECT_EQ(Layout().blocks[0].kind, KindChar);
 }
 
 TEST_F(MergeBlockTest, MergeBlockGivesEveryBlockItsScore) {
@@ -181,10 +177,10 @@ TEST_F(MergeBlockTest, CascadingMergesOverManySweepsMatchAScanOfEveryLaterBlock)
         }
 }
 
-TEST_F(MergeBlockTest, RefusedUnionsInSparseSpeckleMatchAScanOfEveryLaterBlock) {
+TEST_F(MergeBlockTest, RejectedUnionsInSparseSpeckleMatchAScanOfEveryLaterBlock) {
     // Faint pieces: unions past the large size are sparse and rejected, so
-    // many blocks stop growing at a refused merge and must be looked at
-    // again in the next sweep.
+    // many blocks drop out in the middle of a sweep, and the blocks they
+    // would have taken next begin turns of their own.
     for (uint32_t seed = 1; seed <= 10; ++seed)
         for (int32_t side : {150, 300}) {
             AddSpeckle(seed, 1200, side, side == 150 ? 4 : 12);

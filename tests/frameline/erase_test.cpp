@@ -276,10 +276,10 @@ TEST(EraseParts, ProfileOffsetsStayOnThePage) {
     int32_t lo = 0, hi = 0;
     zs::frameline::ProfileOffsets(image, kVertical, Point{50, 0}, Point{63, 300}, &lo, &hi);
     EXPECT_EQ(-49, lo);
-    EXPECT_EQ(0, hi);
+    EXPECT_EQ(1, hi);  // the far end one column past the page, read as blank
     zs::frameline::ProfileOffsets(image, kVertical, Point{3, 0}, Point{20, 300}, &lo, &hi);
     EXPECT_EQ(-3, lo);
-    EXPECT_EQ(43, hi);
+    EXPECT_EQ(44, hi);
     zs::frameline::ProfileOffsets(image, kHorizontal, Point{0, 10}, Point{63, 395}, &lo, &hi);
     EXPECT_EQ(-10, lo);
     EXPECT_EQ(5, hi);
@@ -303,6 +303,20 @@ TEST(EraseParts, ProfileOfAStretchAtThePageEdgeStaysOnThePage) {
     zs::RasterImage denseImage;
     flt::CopyToImage(dense, &denseImage);
     EXPECT_FALSE(ProfileIsThin(denseImage, kHorizontal, Point{20, 130}, Point{580, 130}, 2.0));
+}
+
+TEST(EraseParts, ProfileNearTheRightEdgeLooksAtItsLastColumn) {
+    // A leaning stretch from column 50 to 54 on a page 64 wide: the profile
+    // goes out to offset 10, where the far end reaches column 64.  The ink
+    // covers offsets -3 to 10 (each chunk of the stretch's rows from its
+    // column less 3 to the page edge): up 4 and down 11 make a band of 15
+    // offsets, no thin band.  Stopping the profile at offset 9 would make it
+    // 14, thin, and the erasure would take the ink beside the line.
+    zstest::Page page(64, 400);
+    for (int32_t j = 0; j < 5; ++j) page.FillRect({47 + j, 5 + 97 * j, 64, std::min(395, 5 + 97 * (j + 1))});
+    zs::RasterImage image;
+    flt::CopyToImage(page, &image);
+    EXPECT_FALSE(zs::frameline::ProfileIsThin(image, kVertical, Point{50, 0}, Point{54, 399}, 1.0));
 }
 
 TEST(EraseParts, CapsThatDoNotFitOnThePageAreSkipped) {

@@ -200,21 +200,51 @@ TEST(AttachLooseBlocks, LooseBlockInTheBandOfTwoLinesJoinsBoth) {
     EXPECT_EQ(Layout().inHLine[loose], 1);
 }
 
-TEST(AttachLooseBlocks, VerticalLineTakesTheLooseBlocksBoxSoNoInkIsLeftOut) {
+TEST(AttachLooseBlocks, VerticalLineKeepsItsBoxButIsWrittenOutOverTheLooseBlock) {
+    // The first loose block reaches 12 rows past the column; the second
+    // lies in those rows only.  The column's box stays as it is, so the
+    // second block finds no line to join, and the line written out still
+    // covers every pixel of the first.
     Scene scene;
     Scene::AddBlock(Rect{100, 100, 120, 120});
     Scene::AddBlock(Rect{100, 280, 120, 300});
     const int32_t loose = Scene::AddBlock(Rect{102, 290, 118, 312});
+    const int32_t below = Scene::AddBlock(Rect{104, 305, 116, 311});
     ASSERT_TRUE(Scene::CreateFlags());
     Scene::AddCandidate(Layout().vLines, Rect{100, 100, 120, 300}, {0, 1});
     Layout().inVLine[0] = Layout().inVLine[1] = 1;
     ASSERT_TRUE(zs::AttachLooseBlocks());
     EXPECT_EQ(Members(Layout().vLines[0]), (std::vector<int32_t>{0, 1, loose}));
-    EXPECT_EQ(Layout().vLines[0].box, (Rect{100, 100, 120, 312}));
-    // Written out, the line covers every pixel of the block.
+    EXPECT_EQ(Layout().vLines[0].box, (Rect{100, 100, 120, 300}));
+    EXPECT_EQ(Layout().inVLine[below], 0);
     ASSERT_TRUE(zs::EmitLines());
-    ASSERT_EQ(Layout().lineArray.count, 1);
-    EXPECT_EQ(Layout().lineArray[0].box.bottom, 312);
+    ASSERT_EQ(Layout().lineArray.count, 2);
+    EXPECT_EQ(Layout().lineArray[0].box, (Rect{100, 100, 120, 312}));
+    EXPECT_EQ(Layout().lineArray[0].kind, zs::KindVLine);
+    EXPECT_EQ(Layout().lineArray[1].box, (Rect{104, 305, 116, 311}));
+}
+
+TEST(AttachLooseBlocks, StrokesUnderTheColumnsOfAGridLeaveItsRowsHorizontal) {
+    // Three rows of four characters, linked both ways, and under each of
+    // the four columns a loose stroke 60 rows long.  Each stroke joins its
+    // column; the columns' boxes stay 70 rows tall, so their scores (about
+    // 4.1) stay below the rows' (5.3) and the rows win.  Columns grown over
+    // the strokes would score 7.1 and turn the grid into vertical text.
+    Scene scene;
+    std::vector<std::vector<int32_t>> rows;
+    for (int32_t r = 0; r < 3; ++r) rows.push_back(Scene::Row(100, 100 + 25 * r, 4, 20, 20, 5));
+    for (int32_t r = 1; r < 3; ++r)
+        for (int32_t c = 0; c < 4; ++c) Scene::LinkBoth(rows[r - 1][c], zs::SideBelow, rows[r][c]);
+    std::vector<int32_t> strokes;
+    for (int32_t c = 0; c < 4; ++c) strokes.push_back(Scene::AddBlock(Rect{107 + 25 * c, 170, 113 + 25 * c, 230}));
+    ASSERT_EQ(zs::MergeLine(), 1);
+    const std::vector<zs::RegionRecord> out = linetest::Entries();
+    ASSERT_EQ(out.size(), 7u);
+    for (int32_t r = 0; r < 3; ++r) {
+        EXPECT_EQ(out[r].box, (Rect{100, 100 + 25 * r, 195, 120 + 25 * r}));
+        EXPECT_EQ(out[r].kind, zs::KindHLine);
+    }
+    for (int32_t c = 0; c < 4; ++c) EXPECT_EQ(out[3 + c].box, (Rect{107 + 25 * c, 170, 113 + 25 * c, 230}));
 }
 
 TEST(AttachLooseBlocks, FullLineGrowsOverTheBlockButDoesNotListIt) {

@@ -90,6 +90,19 @@ TEST_F(ParaTest, TwoCharactersBecomeALineOfTheirArrangement) {
                                                     Desc(4, {300, 100, 345, 120})}));
 }
 
+TEST_F(ParaTest, AParagraphMadeALineByAJoinTakesTheNextCharacterInTheSameTurn) {
+    // Undetermined text of two lines takes the character below it and
+    // becomes vertical text of two lines, which would not start a turn of
+    // its own; its turn goes on as vertical text and takes the third
+    // character too.  Left for a later turn, the third character would
+    // stay apart: a character joins vertical text only from inside it.
+    AddPara({100, 100, 120, 120}, ParaText, 40, 0, 2);
+    AddPara({100, 125, 120, 145}, ParaText, 20, 0, 1);
+    AddPara({100, 150, 120, 170}, ParaText, 20, 0, 1);
+    JoinSmallParagraphs();
+    EXPECT_EQ(Describe(), (std::vector<std::string>{Desc(5, {100, 100, 120, 170})}));
+}
+
 TEST_F(ParaTest, SmallJoinsNeedContactAndAFreeUnion) {
     AddPara({100, 100, 300, 300}, ParaTable, 0, 0, 1);
     AddPara({301, 100, 500, 300}, ParaTable, 0, 0, 1);  // gap 1: one table

@@ -220,9 +220,10 @@ void JoinSmallParagraphs() {
     while (changed) {
         changed = false;
         for (int32_t i = 0; i < ps.count; ++i) {
+            if (!TakesPart(ps[i])) continue;
             for (int32_t j = 0; j < ps.count; ++j) {
-                // P's kind and box change with each join of its turn.
-                if (!TakesPart(ps[i])) break;
+                // P's kind and box change with each join of its turn; the
+                // turn goes on in them whatever they are.
                 if (j == i || !TakesPart(ps[j]) || !small::MayJoin(ps[i], ps[j])) continue;
                 Paragraph& p = ps[i];
                 Paragraph& q = ps[j];

@@ -9,6 +9,7 @@
 
 #include "skew/skew.h"
 #include "skew_pages.h"
+#include "skew_reference.h"
 #include "zefseg32.h"
 
 namespace {
@@ -125,31 +126,63 @@ TEST(GreySkew, PagesSmallerThanAWindowAreReadOnlyInside) {
     }
 }
 
-TEST(GreySkew, SharpeningOfWindowsOverTheEdgeStaysOnThePage) {
-    // On pages with a side of 300 to 399 pixels a window can start 50
-    // pixels before the page and end past it; its sharpening at 120, 100
-    // and 80 pixels must use the same clipped block as its first curves.
+TEST(GreySkew, SharpeningMatchesEachWindowOverItsOwnBlockWhereThatStaysOnThePage) {
+    // At 120, 100 and 80 pixels a window is matched over its own block, 50
+    // pixels inside its left and top edges and 150 inside its right and
+    // bottom ones.  On pages with a side of 300 to 399 pixels a window can
+    // start up to 50 pixels before the page and end past it; where a pixel
+    // compared would then lie off the page, the clipped block of its first
+    // curves serves.  Rows are exact-size allocations (a read past the page
+    // shows under the address sanitizer), and the sums must be those of a
+    // plain reading, including windows whose own block is on the page while
+    // the 50 pixels around it are not.
     const int32_t sizes[][2] = {{300, 300}, {350, 399}, {399, 320}};
     for (const auto& s : sizes) {
         const zstest::Page page = skewtest::NoisePage(s[0], s[1], 40, 3);
-        const DeepImage deep(page, 8);
-        const zs::MatchPage mp{s[0], s[1], 8, deep.rows()};
-        const zs::Rect boxes[] = {{-50, -50, 250, 250}, {50, 50, 350, 350}, {0, -20, 300, 280}};
-        for (const zs::Rect& box : boxes) {
-            zs::SkewWindow w{};
-            w.box = box;
-            ASSERT_EQ(zs::AnalyseWindow(mp, &w), 0);
-            for (int32_t choice : {0, 1}) {
-                w.choice = choice;
-                double sum[zs::kMatchOffsets] = {};
-                for (int32_t distance : {120, 100, 80})
-                    ASSERT_EQ(zs::AddRefinedCurve(mp, w, distance, sum), 0);
-                const zs::Rect block = zs::MatchBlock(mp, box);
-                EXPECT_GE(block.left, 50);
-                EXPECT_LE(block.right, s[0] - 151);
+        for (int32_t depth : {1, 8, 24}) {
+            const DeepImage deep(page, depth == 1 ? 8 : depth);
+            const skewtest::TightPage tight(page);
+            const uint8_t* const* rows = depth == 1 ? tight.crows() : deep.rows();
+            const zs::MatchPage mp{s[0], s[1], depth, rows};
+            const zs::Rect boxes[] = {{-50, -50, 250, 250}, {50, 50, 350, 350}, {0, -20, 300, 280},
+                                      {-8, -5, 292, 295}};
+            for (const zs::Rect& box : boxes) {
+                zs::SkewWindow w{};
+                w.box = box;
+                ASSERT_EQ(zs::AnalyseWindow(mp, &w), 0);
+                for (int32_t choice : {0, 1}) {
+                    w.choice = choice;
+                    double sum[zs::kMatchOffsets] = {}, plain[zs::kMatchOffsets] = {};
+                    for (int32_t distance : {120, 100, 80}) {
+                        ASSERT_EQ(zs::AddRefinedCurve(mp, w, distance, sum), 0);
+                        skewref::AddRefinedCurve(s[0], s[1], depth, rows, box, choice, distance, plain);
+                    }
+                    for (int32_t k = 0; k < zs::kMatchOffsets; ++k)
+                        ASSERT_EQ(sum[k], plain[k]) << s[0] << "x" << s[1] << " depth " << depth
+                                                    << " choice " << choice << " offset " << k;
+                }
             }
         }
     }
+}
+
+TEST(GreySkew, SharpeningOfAOneWindowPageUsesTheWholeBlock) {
+    // A page under 300 pixels a side is one window; at the shorter
+    // distances every pixel compared stays on the page even with the block
+    // one column and one row larger than the first curves' one, and the
+    // larger block is matched.  This 252 x 218 page, drawn at -4.94
+    // degrees, then gives -4.95 (a drift of 13 rows over 150); the clipped
+    // block gave -3.81.
+    const zstest::Page page = skewtest::SkewedTextPage(252, 218, -4.94, 5);
+    const DeepImage deep(page, 8);
+    const zs::MatchPage mp{252, 218, 8, deep.rows()};
+    const zs::Rect window{0, 0, 252, 218};
+    EXPECT_EQ(zs::MatchBlock(mp, window), (zs::Rect{50, 50, 101, 67}));
+    for (bool horizontal : {false, true})
+        EXPECT_EQ(zs::RefineBlock(mp, window, horizontal, 120), (zs::Rect{50, 50, 102, 68}));
+    SkewParams p = SkewRecord(252, 218, 8, deep.rows());
+    ASSERT_EQ(AutoDetect(&p), ZEFSEG_OK);
+    EXPECT_NEAR(p.angle, std::atan2(-13.0, 150.0) * 180.0 / 3.141592653589793, 1e-9);
 }
 
 }  // namespace

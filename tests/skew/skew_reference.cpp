@@ -279,8 +279,21 @@ void AddRefinedCurve(int32_t width, int32_t height, int32_t bitsPerPixel,
                      int32_t distance, double* sum) {
     const Grey g{width, height, bitsPerPixel, rows};
     const Window w{box.left, box.top, box.right, box.bottom, choice, {}, {}};
-    int32_t ya, yb, xa, xb;
-    g.Block(w, &ya, &yb, &xa, &xb);
+    // Rows y0 + 50 .. y1 - 151 and columns x0 + 50 .. x1 - 151 of the
+    // window, unless a pixel compared would lie off the page: then the
+    // block of the first curves.
+    int32_t ya = box.top + 50, yb = box.bottom - 150, xa = box.left + 50, xb = box.right - 150;
+    bool off = false;
+    for (int32_t k = 0; k <= 100 && !off && ya < yb && xa < xb; ++k) {
+        const int32_t t = distance * (k - 50) / 150;
+        const int32_t corners[2][2] = {{xa, ya}, {xb - 1, yb - 1}};
+        for (const auto& c : corners) {
+            const int32_t x = choice == 1 ? c[0] + distance : c[0] - t;
+            const int32_t y = choice == 1 ? c[1] + t : c[1] + distance;
+            off = off || c[0] < 0 || c[1] < 0 || x < 0 || y < 0 || x >= width || y >= height;
+        }
+    }
+    if (off) g.Block(w, &ya, &yb, &xa, &xb);
     for (int32_t k = 0; k <= 100; ++k) {
         const int32_t t = distance * (k - 50) / 150;
         double d = 0;
@@ -337,17 +350,9 @@ int32_t DetectSkewGrey(SkewParams* p) {
     if (c.empty()) return 29;
     if (c.size() > 1) {
         for (int32_t a : {120, 100, 80}) {
-            for (const Window& w : ws) {
-                int32_t ya, yb, xa, xb;
-                g.Block(w, &ya, &yb, &xa, &xb);
-                for (int32_t k = 0; k <= 100; ++k) {
-                    const int32_t t = a * (k - 50) / 150;
-                    for (int32_t y = ya; y < yb; ++y)
-                        for (int32_t x = xa; x < xb; ++x)
-                            s.d[k] += w.choice == 1 ? std::abs(g.Px(x, y) - g.Px(x + a, y + t))
-                                                    : std::abs(g.Px(x, y) - g.Px(x - t, y + a));
-                }
-            }
+            for (const Window& w : ws)
+                AddRefinedCurve(p->width, p->height, p->bitsPerPixel, p->rows,
+                                zs::Rect{w.x0, w.y0, w.x1, w.y1}, w.choice, a, s.d);
             c = Candidates(&s);
         }
         if (c.empty()) return 29;

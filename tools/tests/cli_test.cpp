@@ -435,8 +435,8 @@ TEST_F(SamplePageTest, JsonHasTheFieldsScoringReads) {
     }
     for (const Json& l : m["lines"]) {
         EXPECT_TRUE(l["direction"] == "h" || l["direction"] == "v");
-        EXPECT_TRUE(l["components"].is_array());
-        EXPECT_TRUE(l["score"].is_number());
+        EXPECT_FALSE(l["components"].empty());
+        EXPECT_FALSE(l.contains("score"));  // whole lines: the layout scores no line
     }
 }
 
@@ -513,9 +513,8 @@ TEST_F(SamplePageTest, PageXmlAndAltoValidate) {
     ASSERT_EQ(alto_->exitCode, 0) << alto_->err;
     std::string pageXsd = SchemaPath("pagecontent-2019-07-15.xsd");
     std::string altoXsd = SchemaPath("alto-4-4.xsd");
-    if (pageXsd.empty() || altoXsd.empty() || !HaveXmllint()) {
-        GTEST_SKIP() << "schemas or xmllint not available";
-    }
+    SKIP_UNLESS(!pageXsd.empty() && !altoXsd.empty(), "the PAGE-XML or ALTO schema not found");
+    SKIP_UNLESS(HaveXmllint(), "xmllint not installed (Debian package libxml2-utils)");
     EXPECT_EQ(ValidateXml(*dir_ / "s.page.xml", pageXsd), "");
     EXPECT_EQ(ValidateXml(*dir_ / "s.alto.xml", altoXsd), "");
 }
@@ -557,15 +556,15 @@ TEST_F(SamplePageTest, DeskewedPageMeasuresStraight) {
 }
 
 TEST_F(SamplePageTest, ScoresAgainstItsGroundTruth) {
-    if (!FileExists("/usr/bin/python3") || SharedDir().empty()) {
-        GTEST_SKIP() << "scoring script not available";
-    }
+    SKIP_UNLESS(FileExists("/usr/bin/python3"), "no /usr/bin/python3 to run the scoring script");
+    SKIP_UNLESS(!SharedDir().empty(),
+                "no shared folder with tools/score.py beside the project "
+                "(set ZEFSEG_SHARED_DIR to it)");
     std::string gt = SamplePage().substr(0, SamplePage().size() - 4) + ".gt.json";
     RunResult r = RunProgram("/usr/bin/python3",
                              {SharedDir() + "/tools/score.py", gt, *dir_ / "s.json"});
-    if (r.exitCode != 0 && r.err.find("numpy") != std::string::npos) {
-        GTEST_SKIP() << "python3-numpy not installed";
-    }
+    SKIP_UNLESS(r.exitCode == 0 || r.err.find("numpy") == std::string::npos,
+                "python3-numpy not installed");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     Json score = ParseJson(r.out);
     EXPECT_EQ(score["layout"]["n_gt"], 9);

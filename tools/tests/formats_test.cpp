@@ -48,9 +48,8 @@ std::string Save(const TempDir& dir, const std::string& name, const std::string&
 
 void ExpectValid(const std::string& file, const std::string& schemaName) {
     std::string schema = tooltest::SchemaPath(schemaName);
-    if (schema.empty() || !tooltest::HaveXmllint()) {
-        GTEST_SKIP() << "schemas or xmllint not available";
-    }
+    SKIP_UNLESS(!schema.empty(), "schema " + schemaName + " not found");
+    SKIP_UNLESS(tooltest::HaveXmllint(), "xmllint not installed (Debian package libxml2-utils)");
     EXPECT_EQ(tooltest::ValidateXml(file, schema), "");
 }
 
@@ -152,4 +151,47 @@ TEST(JsonOutput, OnePagePrettySeveralPagesOneLineEach) {
     EXPECT_EQ(Json::parse(one)["width"], 1000);
     std::string two = RenderJson({RichPage(), RichPage()});
     EXPECT_EQ(std::count(two.begin(), two.end(), '\n'), 2);
+}
+
+// The XML names its image so that the name resolves from the XML's folder,
+// with the page of a multi-page file.
+TEST(ImageReference, RelativeToTheXmlFileWithThePageOfAMultiPageFile) {
+    struct Case {
+        const char* image;
+        int page, pages;
+        const char* xmlPath;
+        const char* pageXml;  // PAGE imageFilename
+        const char* alto;     // ALTO sourceImageInformation/fileName
+    } cases[] = {
+        {"scan.tif", 1, 1, "", "scan.tif", "scan.tif"},  // standard output: as typed
+        {"scan.tif", 1, 1, "-", "scan.tif", "scan.tif"},
+        {"in/scan.tif", 1, 1, "out/scan.page.xml", "../in/scan.tif", "../in/scan.tif"},
+        {"in/scan.tif", 1, 1, "in/scan.page.xml", "scan.tif", "scan.tif"},
+        {"/data/a/book.pdf", 3, 9, "/data/b/c/book-p003.xml", "../../a/book.pdf#page=3",
+         "../../a/book.pdf#page=3"},
+        {"./in/../in/x.png", 2, 2, "./res/x.xml", "../in/x.png#page=2", "../in/x.png#page=2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.image) + " -> " + c.xmlPath);
+        Json page = RichPage();
+        page["image"] = c.image;
+        page["page"] = c.page;
+        page["pages"] = c.pages;
+        pugi::xml_document pageDoc, altoDoc;
+        ASSERT_TRUE(pageDoc.load_string(RenderPageXml(page, c.xmlPath).c_str()));
+        EXPECT_STREQ(pageDoc.child("PcGts").child("Page").attribute("imageFilename").value(),
+                     c.pageXml);
+        ASSERT_TRUE(altoDoc.load_string(RenderAlto({page}, c.xmlPath).c_str()));
+        EXPECT_STREQ(altoDoc.select_node("//sourceImageInformation/fileName").node().text().get(),
+                     c.alto);
+    }
+    // Several pages of one file in one ALTO: the file, each page by its number.
+    Json first = RichPage(), second = RichPage();
+    first["image"] = second["image"] = "book.tif";
+    first["pages"] = second["pages"] = 2;
+    second["page"] = 2;
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(RenderAlto({first, second}, "book.alto.xml").c_str()));
+    EXPECT_STREQ(doc.select_node("//sourceImageInformation/fileName").node().text().get(),
+                 "book.tif");
 }

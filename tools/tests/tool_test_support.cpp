@@ -3,6 +3,7 @@
 #include "tool_test_support.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -104,10 +105,16 @@ std::string SharedDir() {
 }
 
 std::string SchemaPath(const std::string& name) {
-    std::string shared = SharedDir();
-    if (shared.empty()) return "";
-    std::string p = shared + "/schemas/" + name;
+    std::string p = std::string(ZEFSEG_TOOL_SCHEMA_DIR) + "/" + name;
     return FileExists(p) ? p : "";
+}
+
+bool InCi() {
+    const char* v = std::getenv("CI");
+    if (!v) return false;
+    std::string s(v);
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s == "true" || s == "1" || s == "yes";
 }
 
 std::string SamplePage() { return ZEFSEG_SAMPLE_PAGE; }

@@ -48,9 +48,13 @@ std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 std::vector<std::string> ListDir(const std::string& path);  // sorted leaf names
 
-// Where the ground-truth pages and schemas live; empty when absent.
+// The folder beside the project with the ground-truth pages and the scoring
+// script (ZEFSEG_SHARED_DIR, else ../shared); empty when absent.
 std::string SharedDir();
-std::string SchemaPath(const std::string& name);  // empty when absent
+// The PAGE-XML and ALTO schemas, kept with these tests; empty when absent.
+std::string SchemaPath(const std::string& name);
+// CI=true (or 1): a test that lacks what it needs fails instead of skipping.
+bool InCi();
 std::string SamplePage();
 bool HaveXmllint();
 // Validates with xmllint --nonet --schema; returns "" or xmllint's complaint.
@@ -84,5 +88,17 @@ bool StrictLibraryTests();
                 FAIL() << exportName << " still gives a placeholder result";            \
             }                                                                           \
             GTEST_SKIP() << "waits for " << exportName << " (placeholder result)";      \
+        }                                                                               \
+    } while (0)
+
+// Skips a test that lacks something it needs, saying what (the reason shows
+// in the run's summary of skipped tests); under CI=true it fails instead.
+#define SKIP_UNLESS(available, why)                                                     \
+    do {                                                                                \
+        if (!(available)) {                                                             \
+            if (::tooltest::InCi()) {                                                   \
+                FAIL() << (why) << " (CI=true: a test may not skip)";                   \
+            }                                                                           \
+            GTEST_SKIP() << (why);                                                      \
         }                                                                               \
     } while (0)

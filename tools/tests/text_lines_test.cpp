@@ -1,0 +1,230 @@
+// The row step on drawn pages: rows whose word gaps are wider than the line
+// is high come back as one line each, an entry that holds two rows is cut,
+// vertical columns are whole and read right to left, and every line keeps
+// the glyphs inside it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "core/layout_driver.h"
+#include "text_lines.h"
+#include "tool_test_support.h"
+
+namespace {
+
+using tooltest::Json;
+using tooltest::RunTool;
+using tooltest::TempDir;
+using zefseg_tool::Box;
+using zefseg_tool::FindWholeLines;
+using zefseg_tool::InkRows;
+using zefseg_tool::LineEntryBox;
+using zefseg_tool::TextRegionBox;
+using zefseg_tool::WholeLine;
+
+constexpr int32_t kGlyphW = 20, kGlyphH = 30, kSpace = 5;  // pixels at 300 dpi
+constexpr int32_t kWordGap = 75;                             // wider than two line heights
+
+// Rows of words with word gaps of kWordGap, the words of varying length so
+// that the gaps of neighbouring rows do not line up into columns.  Returns
+// the box of each row and, in `glyphs`, the number of glyphs of each.
+std::vector<zstest::Box> WideGapRows(zstest::Page& page, int32_t x, int32_t y, int32_t rows,
+                                     int32_t pitch, std::vector<int32_t>* glyphs) {
+    std::vector<zstest::Box> out;
+    for (int32_t r = 0; r < rows; ++r) {
+        zstest::Box row;
+        int32_t left = x, count = 0;
+        for (int32_t w = 0; w < 5; ++w) {
+            const int32_t n = 3 + (r * 7 + w * 3) % 5;
+            row = zstest::Union(row, page.TextRow(left, y + r * pitch, n, kGlyphW, kGlyphH, kSpace,
+                                                  nullptr, r * 5 + w));
+            left += n * (kGlyphW + kSpace) - kSpace + kWordGap;
+            count += n;
+        }
+        out.push_back(row);
+        if (glyphs) glyphs->push_back(count);
+    }
+    return out;
+}
+
+// The same procedure as the tool's: the layout with its line entries, then
+// the row step over its text regions.
+struct Found {
+    std::vector<TextRegionBox> regions;
+    std::vector<std::vector<WholeLine>> lines;
+    int32_t textEntries = 0;
+};
+
+Found Analyse(const zstest::Page& page) {
+    std::vector<LayoutRegion> out(256);
+    LayoutParams p{};
+    p.width = page.width();
+    p.height = page.height();
+    p.bitsPerPixel = 1;
+    p.rows = page.rows();
+    p.xDpi = p.yDpi = 300;
+    p.regionCapacity = 256;
+    p.regions = out.data();
+    std::vector<zs::RegionRecord> records;
+    Found f;
+    EXPECT_EQ(zs::AutoLayoutWithLineEntries(&p, records), ZEFSEG_OK);
+    for (int32_t i = 0; i < p.regionCount; ++i) {
+        const LayoutRegion& r = out[static_cast<size_t>(i)];
+        if (r.kind != HorizontalText && r.kind != VerticalText) continue;
+        f.regions.push_back({Box{r.left, r.top, r.right, r.bottom}, r.kind == VerticalText});
+    }
+    std::vector<LineEntryBox> entries;
+    for (const zs::RegionRecord& e : records) {
+        entries.push_back({Box{e.box.left, e.box.top, e.box.right, e.box.bottom}, e.kind});
+        if (e.kind == zs::KindHLine || e.kind == zs::KindVLine) ++f.textEntries;
+    }
+    f.lines = FindWholeLines(InkRows{page.rows(), page.width(), page.height()}, f.regions, entries);
+    return f;
+}
+
+std::vector<WholeLine> AllLines(const Found& f) {
+    std::vector<WholeLine> all;
+    for (const auto& ls : f.lines) all.insert(all.end(), ls.begin(), ls.end());
+    return all;
+}
+
+bool Near(const Box& got, const zstest::Box& drawn, int32_t tol = 2) {
+    return std::abs(got.left - drawn.left) <= tol && std::abs(got.top - drawn.top) <= tol &&
+           std::abs(got.right - drawn.right) <= tol && std::abs(got.bottom - drawn.bottom) <= tol;
+}
+
+std::string Describe(const std::vector<WholeLine>& lines) {
+    std::string s;
+    for (const WholeLine& l : lines)
+        s += zstest::ToString({l.box.left, l.box.top, l.box.right, l.box.bottom}) + " ";
+    return s;
+}
+
+TEST(RowStep, WordGapsWiderThanTheLineAreBridged) {
+    zstest::Page page(1400, 800);
+    std::vector<int32_t> glyphs;
+    const std::vector<zstest::Box> rows = WideGapRows(page, 100, 100, 8, 60, &glyphs);
+    const Found f = Analyse(page);
+    // The layout leaves these rows in pieces; the row step makes them whole.
+    EXPECT_GT(f.textEntries, static_cast<int32_t>(rows.size()));
+    const std::vector<WholeLine> lines = AllLines(f);
+    ASSERT_EQ(lines.size(), rows.size()) << Describe(lines);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_TRUE(Near(lines[i].box, rows[i])) << i << ": " << Describe(lines);
+        EXPECT_FALSE(lines[i].vertical);
+        ASSERT_EQ(lines[i].components.size(), static_cast<size_t>(glyphs[i]));
+        for (size_t k = 1; k < lines[i].components.size(); ++k)
+            EXPECT_LT(lines[i].components[k - 1].left, lines[i].components[k].left);
+    }
+}
+
+TEST(RowStep, VerticalColumnsAreWholeAndReadRightToLeft) {
+    zstest::Page page(800, 1400);
+    std::vector<zstest::Box> columns;
+    for (int32_t c = 0; c < 6; ++c) {
+        zstest::Box col;
+        int32_t top = 100;
+        for (int32_t w = 0; w < 5; ++w) {
+            const int32_t n = 3 + (c * 7 + w * 3) % 5;
+            col = zstest::Union(col, page.TextColumn(600 - c * 60, top, n, kGlyphH, kGlyphW + 5,
+                                                     kSpace, nullptr, c * 5 + w));
+            top += n * (kGlyphW + 5 + kSpace) - kSpace + kWordGap;
+        }
+        columns.push_back(col);
+    }
+    const Found f = Analyse(page);
+    const std::vector<WholeLine> lines = AllLines(f);
+    ASSERT_EQ(lines.size(), columns.size()) << Describe(lines);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        EXPECT_TRUE(lines[i].vertical);
+        EXPECT_TRUE(Near(lines[i].box, columns[i])) << i << ": " << Describe(lines);
+        EXPECT_FALSE(lines[i].hasBaseline);
+        for (size_t k = 1; k < lines[i].components.size(); ++k)
+            EXPECT_LT(lines[i].components[k - 1].top, lines[i].components[k].top);
+    }
+}
+
+// The row step on its own, with the entries given: cuts and baselines.
+struct Case {
+    const char* name;
+    int32_t rows;        // rows drawn, 40 pixels apart
+    bool oneEntry;       // true: a single entry over all rows; false: one per row
+};
+
+TEST(RowStep, EntriesOfSeveralRowsAreCutRowByRow) {
+    for (const Case& c : {Case{"two rows", 2, true}, Case{"three rows", 3, true},
+                          Case{"rows apart", 3, false}}) {
+        zstest::Page page(900, 400);
+        std::vector<zstest::Box> rows;
+        for (int32_t r = 0; r < c.rows; ++r)
+            rows.push_back(page.TextRow(50, 50 + r * 40, 24, kGlyphW, kGlyphH, kSpace, nullptr, r));
+        std::vector<LineEntryBox> entries;
+        zstest::Box all;
+        for (const zstest::Box& r : rows) all = zstest::Union(all, r);
+        if (c.oneEntry) {
+            entries.push_back({Box{all.left, all.top, all.right, all.bottom}, 4});
+        } else {
+            for (const zstest::Box& r : rows) entries.push_back({Box{r.left, r.top, r.right, r.bottom}, 4});
+        }
+        const std::vector<TextRegionBox> region{{Box{all.left, all.top, all.right, all.bottom}, false}};
+        const auto lines = FindWholeLines(InkRows{page.rows(), page.width(), page.height()}, region, entries);
+        ASSERT_EQ(lines[0].size(), rows.size()) << c.name << ": " << Describe(lines[0]);
+        for (size_t i = 0; i < rows.size(); ++i)
+            EXPECT_TRUE(Near(lines[0][i].box, rows[i], 0)) << c.name << " " << i;
+    }
+}
+
+TEST(RowStep, BaselineRunsAlongTheLettersNotTheDescenders) {
+    zstest::Page page(900, 300);
+    // Letters standing on row 129 (bottom 130), every fourth one reaching
+    // 10 pixels lower, as descenders do; a comma-sized mark after them.
+    for (int32_t k = 0; k < 24; ++k) {
+        const int32_t x = 50 + k * 30;
+        const int32_t drop = k % 4 == 3 ? 10 : 0;
+        page.Glyph({x, 100 + drop, x + 20, 130 + drop}, k % 8);
+    }
+    page.FillRect({780, 124, 785, 134});
+    const std::vector<LineEntryBox> entries{{Box{50, 100, 785, 140}, 4}};
+    const std::vector<TextRegionBox> region{{Box{40, 90, 800, 150}, false}};
+    const auto lines = FindWholeLines(InkRows{page.rows(), page.width(), page.height()}, region, entries);
+    ASSERT_EQ(lines[0].size(), 1u);
+    const WholeLine& l = lines[0][0];
+    ASSERT_TRUE(l.hasBaseline);
+    EXPECT_EQ(l.baseline[0], l.box.left);
+    EXPECT_EQ(l.baseline[2], l.box.right - 1);
+    EXPECT_EQ(l.baseline[1], 129);
+    EXPECT_EQ(l.baseline[3], 129);
+    EXPECT_EQ(l.components.size(), 25u);
+}
+
+TEST(RowStep, ToolWritesWholeLinesByDefaultAndPiecesOnRequest) {
+    zstest::Page page(1400, 800);
+    const std::vector<zstest::Box> rows = WideGapRows(page, 100, 100, 8, 60, nullptr);
+    TempDir dir;
+    PIX* pix = tooltest::ToPix1(page);
+    ASSERT_TRUE(tooltest::WritePix(pix, dir / "rows.png", IFF_PNG, 300));
+    pixDestroy(&pix);
+    tooltest::RunResult whole = RunTool({"layout", dir / "rows.png", "-q"});
+    tooltest::RunResult pieces = RunTool({"layout", dir / "rows.png", "-q", "--lines", "pieces"});
+    tooltest::RunResult xml = RunTool({"layout", dir / "rows.png", "-q", "-f", "page"});
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    ASSERT_EQ(pieces.exitCode, 0) << pieces.err;
+    ASSERT_EQ(xml.exitCode, 0) << xml.err;
+    const Json w = tooltest::ParseJson(whole.out), p = tooltest::ParseJson(pieces.out);
+    for (const Json& l : p["lines"]) EXPECT_TRUE(l["score"].is_number());
+    ASSERT_EQ(w["lines"].size(), rows.size());
+    EXPECT_GT(p["lines"].size(), rows.size());
+    for (const Json& l : w["lines"]) {
+        EXPECT_EQ(l["direction"], "h");
+        EXPECT_EQ(l["baseline"].size(), 2u);
+        EXPECT_FALSE(l["components"].empty());
+    }
+    // Same regions either way: only the lines differ.
+    ASSERT_EQ(w["regions"].size(), p["regions"].size());
+    for (size_t i = 0; i < w["regions"].size(); ++i)
+        EXPECT_EQ(w["regions"][i]["bbox"], p["regions"][i]["bbox"]);
+    EXPECT_NE(xml.out.find("<Baseline points="), std::string::npos);
+}
+
+}  // namespace
