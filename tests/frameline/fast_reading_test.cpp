@@ -86,10 +86,13 @@ void ExpectSameCandidates(const LineFinder& a, const LineFinder& b) {
     }
 }
 
-TEST(FastReading, FinderLinksTheSameCandidatesAsThePlainReading) {
-    int32_t segments = 0, linked = 0;
-    for (uint32_t seed = 1; seed <= 14; ++seed) {
-        const zstest::Page page = RandomPage(seed);
+// Both finders of each page, read fast and plainly, must agree; adds up
+// the segments found and the candidates linked across gaps.
+template <typename Draw>
+void ExpectSameReadings(Draw draw, uint32_t firstSeed, uint32_t lastSeed, int32_t* segments,
+                        int32_t* linked) {
+    for (uint32_t seed = firstSeed; seed <= lastSeed; ++seed) {
+        const zstest::Page page = draw(seed);
         zs::RasterImage source;
         flt::CopyToImage(page, &source);
         for (int32_t d : {kHorizontal, kVertical}) {
@@ -100,11 +103,16 @@ TEST(FastReading, FinderLinksTheSameCandidatesAsThePlainReading) {
             RunFinder(source, d, true, &plainImage, &plain);
             ExpectSameChains(fast, plain);
             ExpectSameCandidates(fast, plain);
-            segments += fast.segments.count;
+            *segments += fast.segments.count;
             for (const zs::frameline::RuleCandidate& c : fast.candidates)
-                linked += c.firstChain != c.lastChain;
+                *linked += c.firstChain != c.lastChain;
         }
     }
+}
+
+TEST(FastReading, FinderLinksTheSameCandidatesAsThePlainReading) {
+    int32_t segments = 0, linked = 0;
+    ExpectSameReadings(RandomPage, 1, 14, &segments, &linked);
     // The pages hold lines, and broken ones that were linked across gaps.
     EXPECT_GT(segments, 40);
     EXPECT_GT(linked, 100);
@@ -186,23 +194,7 @@ zstest::Page LinkingPage(uint32_t seed) {
 // stop once a component is too large, against the plain reading of each.
 TEST(FastReading, FinderLinksAndSelectsAsThePlainReadingOnBrokenRules) {
     int32_t segments = 0, linked = 0;
-    for (uint32_t seed = 1; seed <= 12; ++seed) {
-        const zstest::Page page = LinkingPage(seed);
-        zs::RasterImage source;
-        flt::CopyToImage(page, &source);
-        for (int32_t d : {kHorizontal, kVertical}) {
-            SCOPED_TRACE(::testing::Message() << "seed " << seed << " direction " << d);
-            zs::RasterImage fastImage, plainImage;
-            LineFinder fast, plain;
-            RunFinder(source, d, false, &fastImage, &fast);
-            RunFinder(source, d, true, &plainImage, &plain);
-            ExpectSameChains(fast, plain);
-            ExpectSameCandidates(fast, plain);
-            segments += fast.segments.count;
-            for (const zs::frameline::RuleCandidate& c : fast.candidates)
-                linked += c.firstChain != c.lastChain;
-        }
-    }
+    ExpectSameReadings(LinkingPage, 1, 12, &segments, &linked);
     EXPECT_GT(segments, 200);
     EXPECT_GT(linked, 1000);
 }
