@@ -55,9 +55,9 @@ int64_t SampledPoints() {
 // A page of the kinds of content the layout tells apart, at 300 dpi
 // (scale 1) or 600 dpi (scale 2): a heading, two columns of text, a ruled
 // grid with text in its cells, a three-rule table, a column of vertical
-// text, a frame, and a row of solid marks.  Turned a little, so that the
-// skew steps measure something.
-Page DrawnPage(int32_t width, int32_t height, int32_t scale) {
+// text, a frame, and a row of solid marks.  Turned a little (turned by
+// `degrees`), so that the skew steps measure something.
+Page DrawnPage(int32_t width, int32_t height, int32_t scale, double degrees) {
     Page p(width, height);
     const int32_t s = scale;
     p.TextRow(150 * s, 120 * s, 20, 28 * s, 40 * s, 12 * s);
@@ -81,17 +81,18 @@ Page DrawnPage(int32_t width, int32_t height, int32_t scale) {
         for (int32_t i = 0; i < 24; ++i)
             p.FillRect(Box{1300 * s + i * 18 * s, 2400 * s + r * 24 * s,
                            1300 * s + i * 18 * s + 10 * s, 2400 * s + r * 24 * s + 10 * s});
-    return p.Rotated(0.5);
+    return degrees != 0.0 ? p.Rotated(degrees) : p;
 }
 
 const Page& SmallPage() {
-    static const Page page = DrawnPage(2400, 3300, 1);
+    static const Page page = DrawnPage(2400, 3300, 1, 0.5);
     return page;
 }
 
-// A3 at 600 dpi: 297 x 420 mm.
+// A3 at 600 dpi: 297 x 420 mm, straight (turning 70 million pixels one
+// by one takes long under valgrind).
 const Page& SheetPage() {
-    static const Page page = DrawnPage(7016, 9921, 2);
+    static const Page page = DrawnPage(7016, 9921, 2, 0.0);
     return page;
 }
 
