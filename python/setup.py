@@ -3,10 +3,14 @@
     python3 -m pip install --no-build-isolation ./python
 
 CMake configures python/ on its own against the library's source tree (the
-parent folder, or $ZEFSEG_SOURCE_DIR), compiles the library and the
-extension, and the extension is copied into the package.  Nothing is
-downloaded: CMake, g++, pybind11 and the Python headers come from the
-system (Debian: cmake g++ pybind11-dev python3-dev).
+parent folder, or $ZEFSEG_SOURCE_DIR), compiles the library, the tool's page
+pipeline (tools/pipeline.cmake: reading, preparing and describing pages,
+which zefseg.analyse and zefseg.batch run) and the extension, and the
+extension is copied into the package.  Nothing is downloaded: CMake, g++,
+pybind11, the Python headers and the pipeline's libraries come from the
+system (Debian: cmake g++ pkg-config pybind11-dev python3-dev
+libleptonica-dev libpoppler-cpp-dev libpoppler-private-dev
+nlohmann-json3-dev libpugixml-dev).
 """
 
 import os

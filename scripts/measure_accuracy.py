@@ -10,7 +10,7 @@ Two sets of pages are laid out:
   - drawn pages made here, level at 300 dpi with the boxes of every line
     known: horizontal Latin prose in two columns (one of them justified, so
     that word gaps grow), vertical Japanese columns read right to left, and
-    solid horizontal Japanese text.  They need Debian's python3-pil,
+    solid horizontal Japanese text, and the Latin page again at 600 dpi.  They need Debian's python3-pil,
     fonts-dejavu-core and fonts-noto-cjk.
 
 Each page is laid out once for each preparation the tool offers: every step
@@ -195,15 +195,27 @@ DRAWN = (("drawn-latin", latin_page), ("drawn-japanese-vertical", vertical_japan
          ("drawn-japanese-horizontal", horizontal_japanese_page))
 
 
+def latin_page_600():
+    """The Latin page at 600 dpi, where word gaps are as wide as a line is high."""
+    page, regions, lines = latin_page()
+    page = page.resize((page.width * 2, page.height * 2), Image.LANCZOS)
+    twice = lambda items: [(d, [2 * v for v in b]) for d, b in items]
+    return page, twice(regions), twice(lines)
+
+
+DRAWN += (("drawn-latin-600dpi", latin_page_600),)
+
+
 def write_drawn(folder):
     """Draws the pages as 1-bit PNGs with their ground truth; returns the names."""
     names = []
     for name, draw in DRAWN:
         page, regions, lines = draw()
+        dpi = 2 * DPI if name.endswith("600dpi") else DPI
         page.point(lambda v: 0 if v < 128 else 255).convert("1").save(
-            os.path.join(folder, name + ".png"), dpi=(DPI, DPI))
+            os.path.join(folder, name + ".png"), dpi=(dpi, dpi))
         gt = {
-            "image": name + ".png", "width": page.width, "height": page.height, "dpi": DPI,
+            "image": name + ".png", "width": page.width, "height": page.height, "dpi": dpi,
             "skew_deg": 0.0,
             "gt_has": {"regions": True, "types": True, "order": True, "lines": True,
                        "skew": True},
@@ -346,7 +358,8 @@ def main():
     if not has_prepare:
         doc += ["The tool measured has no page preparation (`--prepare`): every page is laid "
                 "out as the library sees it.", ""]
-    doc += ["Real pages: %s.  Drawn pages: %s (300 dpi, level, 1 bit)." % (
+    doc += ["Real pages: %s.  Drawn pages: %s (level, 1 bit, 300 dpi but for the one "
+            "that says 600)." % (
         ", ".join(real), ", ".join(drawn)), "", "## Summary", ""]
     doc += summary_table(results, preps, real, drawn)
     doc += ["", "## Whole lines and line pieces", "",

@@ -14,8 +14,11 @@
 
 #include <leptonica/allheaders.h>
 
+#include "atomic_file.h"
 #include "core/layout_driver.h"
 #include "overlay.h"
+#include "page_mapping.h"
+#include "separators.h"
 #include "text_lines.h"
 #include "zefseg32.h"
 
@@ -33,6 +36,15 @@ Json BoxJson(int32_t l, int32_t t, int32_t r, int32_t b) { return Json::array({l
 Json BoxJson(const Box& b) { return BoxJson(b.left, b.top, b.right, b.bottom); }
 Json BoxJson(const ZefsegRect& b) { return BoxJson(b.left, b.top, b.right, b.bottom); }
 
+// An image result into its file, or onto standard output.
+void WriteImageResult(Pix* pix, const PageTask& task) {
+    if (task.imageOutput == "-") {
+        WriteStdout(EncodeImage(pix, "page" + task.imageType));
+    } else {
+        WriteImage(pix, task.imageOutput);
+    }
+}
+
 // Rounds to a few decimals so that results read well and compare stably.
 double Rounded(double v, int decimals) {
     double f = std::pow(10.0, decimals);
@@ -42,57 +54,231 @@ double Rounded(double v, int decimals) {
 
 // The page as the library will see it, with the facts the result reports.
 struct PreparedPage {
-    LoadedPage loaded;
-    int32_t dpi = kDefaultDpi;
+    LoadedPage loaded;  // as read: the input's grid, on which results are given
+    int32_t dpi = kDefaultDpi;  // the input's resolution
     std::string dpiSource;
-    BilevelPage bilevel;  // empty until Bilevel() is asked for
+    int32_t analysisDpi = kDefaultDpi;  // the resolution handed to the library
+    LoadedPage turned;  // the page after --rotate (empty pix when not turned)
+    BilevelPage bilevel;  // empty until MakeBilevel()
     std::vector<uint8_t*> rows;
+    PageMapping mapping;
+    Json preparation;  // what the preparation did; null when the command has none
+    std::optional<double> skewDetectorDeg;  // 1-bit skew measured while preparing
+    bool skewMeasured = false;
+
+    // The page the analysis starts from: the turned one, or the one read.
+    const LoadedPage& Source() const { return turned.pix ? turned : loaded; }
+    std::vector<std::string> warnings;
 
     // The binarised page in the library's rows (made on first use).
     void MakeBilevel(const BinarizeOptions& options) {
         if (!rows.empty()) return;
-        PixPtr pix = Binarize(loaded, options, dpi);
-        bilevel = PixToBilevel(pix.get());
+        PixPtr pix = Binarize(Source(), options, dpi);
+        SetBilevel(PixToBilevel(pix.get()));
+    }
+    void SetBilevel(BilevelPage page) {
+        bilevel = std::move(page);
         rows = bilevel.RowPointers();
+        std::string ink = InkWarning(bilevel.CountInk(), int64_t{bilevel.width} * bilevel.height);
+        if (!ink.empty()) warnings.push_back(ink);
     }
     const uint8_t* const* ConstRows() const { return rows.data(); }
 };
 
-PreparedPage Prepare(const PageTask& task, const AnalysisOptions& options, bool needBilevel) {
+PreparedPage Prepare(LoadedPage loaded, const AnalysisOptions& options, bool needBilevel) {
     PreparedPage p;
-    p.loaded = LoadPage(task.path, task.pageIndex, options.dpi);
+    p.loaded = std::move(loaded);
+    p.warnings = p.loaded.warnings;
     p.dpi = ChooseDpi(p.loaded, options.dpi, &p.dpiSource);
+    p.analysisDpi = p.dpi;
+    if (options.quarterTurns != 0) {
+        p.turned.pix = TurnPage(p.loaded.pix.get(), options.quarterTurns);
+        p.turned.depth = p.loaded.depth;
+        p.turned.fileBits = p.loaded.fileBits;
+    }
+    const Pix* src = p.Source().pix.get();
+    p.mapping = PageMapping::Identity(pixGetWidth(p.loaded.pix.get()),
+                                      pixGetHeight(p.loaded.pix.get()));
+    p.mapping.quarterTurns = options.quarterTurns;
+    p.mapping.turnedWidth = p.mapping.analysedWidth = pixGetWidth(const_cast<Pix*>(src));
+    p.mapping.turnedHeight = p.mapping.analysedHeight = pixGetHeight(const_cast<Pix*>(src));
     if (needBilevel) p.MakeBilevel(options.binarize);
     return p;
 }
 
+// Skew of a 1-bit page in the detector's sign (positive when lines descend
+// to the right); empty when no angle was found.
+std::optional<double> BilevelSkew(PreparedPage& p) {
+    SkewParams params{};
+    params.width = p.bilevel.width;
+    params.height = p.bilevel.height;
+    params.rows = p.ConstRows();
+    params.bitsPerPixel = 1;
+    params.angle = std::numeric_limits<double>::quiet_NaN();
+    int32_t status = AutoDetect(&params);
+    if (status == ZEFSEG_OK && std::isfinite(params.angle)) return params.angle;
+    if (status != ZEFSEG_OK && status != ZEFSEG_NO_ANGLE) {
+        throw ToolError("skew detection failed (library status " + std::to_string(status) + ")");
+    }
+    return std::nullopt;
+}
+
+// The shear that straightens lines of `detectorDeg` across the page: the
+// drift of a line over the full width.  Lines descending to the right need
+// the right side raised.
+int32_t ShearFor(double detectorDeg, int32_t width) {
+    double drift = width * std::tan(detectorDeg * kPi / 180.0);
+    if (!std::isfinite(drift) || std::fabs(drift) > 2e9) return INT32_MAX;
+    return static_cast<int32_t>(std::lround(drift));
+}
+
+Json ResampleStep(PreparedPage& p, const AnalysisOptions& options) {
+    Json step;
+    const bool wanted = p.dpi < kLowestKeptDpi || p.dpi > kHighestKeptDpi;
+    if (!options.prepare.resample || !wanted) {
+        step["done"] = false;
+        step["reason"] = !options.prepare.resample
+                             ? "not asked for"
+                             : "the page's resolution is analysed as it is";
+        p.MakeBilevel(options.binarize);
+        return step;
+    }
+    const double factor = static_cast<double>(kAnalysisDpi) / p.dpi;
+    std::string why;
+    PixPtr resampled = ResamplePage(p.Source(), factor, &why);
+    if (!resampled) {
+        step["done"] = false;
+        step["reason"] = why;
+        p.MakeBilevel(options.binarize);
+        return step;
+    }
+    LoadedPage work;
+    work.pix = std::move(resampled);
+    work.depth = p.Source().depth == PageDepth::Colour ? PageDepth::Colour : PageDepth::Grey;
+    // A 1-bit page interpolated through grey is cut back at mid-grey; grey
+    // and colour pages are binarised as asked, at the new resolution.
+    BinarizeOptions binarize = options.binarize;
+    if (p.Source().depth == PageDepth::Bilevel) {
+        binarize.method = BinarizeMethod::Fixed;
+        binarize.threshold = 128;
+    }
+    PixPtr bits = Binarize(work, binarize, kAnalysisDpi);
+    p.SetBilevel(PixToBilevel(bits.get()));
+    p.analysisDpi = kAnalysisDpi;
+    p.mapping.analysedWidth = p.bilevel.width;
+    p.mapping.analysedHeight = p.bilevel.height;
+    step["done"] = true;
+    step["from_dpi"] = p.dpi;
+    step["to_dpi"] = kAnalysisDpi;
+    step["factor"] = Rounded(factor, 4);
+    step["width"] = p.bilevel.width;
+    step["height"] = p.bilevel.height;
+    step["binarization"] = DescribeBinarization(work, binarize);
+    return step;
+}
+
+Json DeskewStep(PreparedPage& p, const AnalysisOptions& options) {
+    Json step;
+    p.skewDetectorDeg = BilevelSkew(p);
+    p.skewMeasured = true;
+    step["done"] = false;
+    step["measured_deg"] =
+        p.skewDetectorDeg ? Json(Rounded(-*p.skewDetectorDeg, 4)) : Json(nullptr);
+    step["threshold_deg"] = kDeskewThresholdDeg;
+    if (!options.prepare.deskew) {
+        step["reason"] = "not asked for";
+    } else if (options.area) {
+        step["reason"] = "an area is given: the page is analysed as it lies";
+    } else if (!p.skewDetectorDeg) {
+        step["reason"] = "no skew found";
+    } else if (std::fabs(*p.skewDetectorDeg) < kDeskewThresholdDeg) {
+        step["reason"] = "below the threshold";
+    } else {
+        int32_t shift = ShearFor(*p.skewDetectorDeg, p.bilevel.width);
+        if (shift == 0 || shift == INT32_MAX || std::abs(shift) > p.bilevel.height) {
+            step["reason"] = shift == 0 ? "the shear rounds to no shift"
+                                        : "the skew is too large to straighten by shearing";
+        } else {
+            ShearParams params{p.bilevel.width, p.bilevel.height, p.rows.data(), shift};
+            int32_t status = AdjustSkew(&params);
+            if (status != ZEFSEG_OK) {
+                throw ToolError("shearing failed (library status " + std::to_string(status) +
+                                ")");
+            }
+            p.mapping.shear = shift;
+            step["done"] = true;
+            step["shift"] = shift;
+        }
+    }
+    return step;
+}
+
+// Prepares the page for the layout or the lines: turn, resolution, borders,
+// skew, each as the options ask; the result's "preparation" says what was
+// done.
+PreparedPage PrepareForAnalysis(LoadedPage loaded, const AnalysisOptions& options) {
+    PreparedPage p = Prepare(std::move(loaded), options, false);
+    Json prep;
+    prep["steps"] = PrepareStepsName(options.prepare);
+    prep["rotate"] = options.quarterTurns * 90;
+    prep["resample"] = ResampleStep(p, options);
+    if (options.prepare.borders) {
+        Json borders = WhitenBorders(p.bilevel);
+        p.rows = p.bilevel.RowPointers();
+        // Their boxes as everything else: on the input's grid.
+        for (Json& b : borders["boxes"]) b = MapBoxOnInput(b, p.mapping);
+        prep["borders"] = std::move(borders);
+    } else {
+        prep["borders"] = {{"done", false}, {"reason", "not asked for"}};
+    }
+    prep["deskew"] = DeskewStep(p, options);
+    prep["analysed"] = {{"width", p.bilevel.width},
+                        {"height", p.bilevel.height},
+                        {"dpi", LibraryDpi(p.analysisDpi)}};
+    p.preparation = std::move(prep);
+    return p;
+}
+
+void PutWarnings(Json& j, const PreparedPage& p) {
+    if (!p.warnings.empty()) j["warnings"] = p.warnings;
+}
+
 Json PageHeader(const PageTask& task, const AnalysisOptions& options, const PreparedPage& p) {
     Json j;
-    j["image"] = task.path;
+    j["image"] = task.displayName.empty() ? task.path : task.displayName;
     j["page"] = task.pageIndex + 1;
     j["pages"] = task.pageCount;
     j["width"] = pixGetWidth(p.loaded.pix.get());
     j["height"] = pixGetHeight(p.loaded.pix.get());
     j["dpi"] = p.dpi;
     j["dpi_source"] = p.dpiSource;
+    j["library_dpi"] = LibraryDpi(p.analysisDpi);
     j["bits_per_pixel"] = p.loaded.fileBits;
     j["colour"] = DepthName(p.loaded.depth);
     j["binarization"] = DescribeBinarization(p.loaded, options.binarize);
     j["command"] = CommandName(options.command);
-    j["tool"] = {{"name", "zefseg"}, {"version", ZEFSEG_TOOL_VERSION}};
+    j["tool"] = {{"name", options.toolName}, {"version", ZEFSEG_TOOL_VERSION}};
+    if (!p.preparation.is_null()) j["preparation"] = p.preparation;
+    PutWarnings(j, p);
     return j;
 }
 
-// The area as the library's box (half open), clipped to the page; the whole
-// page without --area.
-Box AreaOnPage(const AnalysisOptions& options, const BilevelPage& page) {
+// The area as the library's box (half open) on the analysed page, clipped
+// to it; the whole page without --area.  The area is given on the input's
+// grid and follows the turn and the resampling.
+Box AreaOnPage(const AnalysisOptions& options, const PreparedPage& p) {
+    const BilevelPage& page = p.bilevel;
     Box a{0, 0, page.width, page.height};
     if (options.area) {
-        a = *options.area;
-        a.left = std::clamp(a.left, 0, page.width);
-        a.right = std::clamp(a.right, 0, page.width);
-        a.top = std::clamp(a.top, 0, page.height);
-        a.bottom = std::clamp(a.bottom, 0, page.height);
+        PointF c0 = p.mapping.FromInput({static_cast<double>(options.area->left),
+                                         static_cast<double>(options.area->top)});
+        PointF c1 = p.mapping.FromInput({static_cast<double>(options.area->right),
+                                         static_cast<double>(options.area->bottom)});
+        auto at = [](double v) { return static_cast<int32_t>(std::lround(v)); };
+        a.left = std::clamp(at(std::min(c0.x, c1.x)), 0, page.width);
+        a.right = std::clamp(at(std::max(c0.x, c1.x)), 0, page.width);
+        a.top = std::clamp(at(std::min(c0.y, c1.y)), 0, page.height);
+        a.bottom = std::clamp(at(std::max(c0.y, c1.y)), 0, page.height);
     }
     return a;
 }
@@ -108,7 +294,7 @@ void SetTextDirections(PreparedPage& p, Directions directions) {
     params.height = p.bilevel.height;
     params.bitsPerPixel = 1;
     params.rows = p.ConstRows();
-    params.xDpi = params.yDpi = p.dpi;
+    params.xDpi = params.yDpi = p.analysisDpi;
     params.area = &nowhere;
     params.regionCapacity = 0;
     params.regions = nullptr;
@@ -207,7 +393,7 @@ Json WholeLinesJson(Json& lines, const std::vector<WholeLine>& found, const std:
 
 void RunLineInfo(PreparedPage& p, const Box& area) {
     int32_t status = AutoLineInfo(p.ConstRows(), p.bilevel.width, p.bilevel.height, area.left,
-                                  area.top, area.right, area.bottom, p.dpi);
+                                  area.top, area.right, area.bottom, p.analysisDpi);
     if (status != ZEFSEG_OK) {
         throw ToolError("text-line extraction failed (library status " +
                         std::to_string(status) + ")");
@@ -229,21 +415,21 @@ SkewMeasure MeasureSkew(PreparedPage& p, const AnalysisOptions& options) {
                   : p.loaded.depth == PageDepth::Grey  ? 8
                                                        : 24;
     }
-    SkewParams params{};
-    RasterPage raster;
-    std::vector<const uint8_t*> rasterRows;
     if (m.depth == 1) {
-        p.MakeBilevel(options.binarize);
-        params.width = p.bilevel.width;
-        params.height = p.bilevel.height;
-        params.rows = p.ConstRows();
-    } else {
-        raster = PixToRaster(p.loaded.pix.get(), m.depth);
-        rasterRows = raster.RowPointers();
-        params.width = raster.width;
-        params.height = raster.height;
-        params.rows = rasterRows.data();
+        if (!p.skewMeasured) {
+            p.MakeBilevel(options.binarize);
+            p.skewDetectorDeg = BilevelSkew(p);
+            p.skewMeasured = true;
+        }
+        m.detectorDeg = p.skewDetectorDeg;
+        return m;
     }
+    RasterPage raster = PixToRaster(p.Source().pix.get(), m.depth);
+    std::vector<const uint8_t*> rasterRows = raster.RowPointers();
+    SkewParams params{};
+    params.width = raster.width;
+    params.height = raster.height;
+    params.rows = rasterRows.data();
     params.bitsPerPixel = m.depth;
     params.angle = std::numeric_limits<double>::quiet_NaN();
     int32_t status = AutoDetect(&params);
@@ -276,7 +462,7 @@ std::vector<LayoutRegion> RunLayout(PreparedPage& p, const AnalysisOptions& opti
         params.height = p.bilevel.height;
         params.bitsPerPixel = 1;
         params.rows = p.ConstRows();
-        params.xDpi = params.yDpi = p.dpi;
+        params.xDpi = params.yDpi = p.analysisDpi;
         params.area = options.area ? &libArea : nullptr;
         params.regionCapacity = capacity;
         params.regions = regions.data();
@@ -305,11 +491,22 @@ std::vector<LayoutRegion> RunLayout(PreparedPage& p, const AnalysisOptions& opti
     }
 }
 
-Json Layout(const PageTask& task, const AnalysisOptions& options) {
-    PreparedPage p = Prepare(task, options, true);
+// The --area as given, on the input page; null without one.
+Json AreaJson(const AnalysisOptions& options, const PreparedPage& p) {
+    if (!options.area) return Json(nullptr);
+    Box a = *options.area;
+    a.left = std::clamp(a.left, 0, p.mapping.inputWidth);
+    a.right = std::clamp(a.right, 0, p.mapping.inputWidth);
+    a.top = std::clamp(a.top, 0, p.mapping.inputHeight);
+    a.bottom = std::clamp(a.bottom, 0, p.mapping.inputHeight);
+    return BoxJson(a);
+}
+
+Json Layout(LoadedPage loaded, const PageTask& task, const AnalysisOptions& options) {
+    PreparedPage p = PrepareForAnalysis(std::move(loaded), options);
     Json j = PageHeader(task, options, p);
-    Box area = AreaOnPage(options, p.bilevel);
-    j["area"] = options.area ? BoxJson(area) : Json(nullptr);
+    Box area = AreaOnPage(options, p);
+    j["area"] = AreaJson(options, p);
     j["mode"] = options.mode;
     j["directions"] = options.directions == Directions::Both         ? "both"
                       : options.directions == Directions::Horizontal ? "horizontal"
@@ -321,7 +518,9 @@ Json Layout(const PageTask& task, const AnalysisOptions& options) {
     // The layout run's own estimate (radians, positive rising to the right)
     // must be read before AutoLineInfo replaces it.
     double layoutSkew = AutoDetectSkewAngle();
-    PutSkew(j, MeasureSkew(p, options));
+    SkewMeasure skew;
+    skew.detectorDeg = p.skewDetectorDeg;
+    PutSkew(j, skew);
     j["layout_skew_deg"] = Rounded(layoutSkew * 180.0 / kPi, 4);
 
     std::vector<std::vector<WholeLine>> whole;
@@ -360,38 +559,45 @@ Json Layout(const PageTask& task, const AnalysisOptions& options) {
         }
         regions.push_back(std::move(reg));
     }
+    if (options.withSeparators) {
+        AddSeparators(regions, p.bilevel, LibraryDpi(p.analysisDpi), found, area);
+    }
     j["regions"] = std::move(regions);
     j["lines"] = std::move(lines);
+    MapModel(j, p.mapping);
     if (!task.overlayOutput.empty()) WriteOverlay(p.loaded.pix.get(), j, task.overlayOutput);
     return j;
 }
 
-Json Lines(const PageTask& task, const AnalysisOptions& options) {
-    PreparedPage p = Prepare(task, options, true);
+Json Lines(LoadedPage loaded, const PageTask& task, const AnalysisOptions& options) {
+    PreparedPage p = PrepareForAnalysis(std::move(loaded), options);
     Json j = PageHeader(task, options, p);
-    Box area = AreaOnPage(options, p.bilevel);
-    j["area"] = options.area ? BoxJson(area) : Json(nullptr);
+    Box area = AreaOnPage(options, p);
+    j["area"] = AreaJson(options, p);
     if (options.directions != Directions::Both) SetTextDirections(p, options.directions);
     RunLineInfo(p, area);
     Json lines = Json::array();
     ReadTextLines(lines, nullptr, nullptr);
     j["regions"] = Json::array();
     j["lines"] = std::move(lines);
+    MapModel(j, p.mapping);
     if (!task.overlayOutput.empty()) WriteOverlay(p.loaded.pix.get(), j, task.overlayOutput);
     return j;
 }
 
-Json Skew(const PageTask& task, const AnalysisOptions& options) {
-    PreparedPage p = Prepare(task, options, false);
+Json Skew(LoadedPage loaded, const PageTask& task, const AnalysisOptions& options) {
+    PreparedPage p = Prepare(std::move(loaded), options, false);
     Json j = PageHeader(task, options, p);
     SkewMeasure m = MeasureSkew(p, options);
     PutSkew(j, m);
+    j["rotate"] = options.quarterTurns * 90;
+    PutWarnings(j, p);
     j["detector_angle_deg"] = m.detectorDeg ? Json(Rounded(*m.detectorDeg, 4)) : Json(nullptr);
     return j;
 }
 
-Json Deskew(const PageTask& task, const AnalysisOptions& options) {
-    PreparedPage p = Prepare(task, options, true);
+Json Deskew(LoadedPage loaded, const PageTask& task, const AnalysisOptions& options) {
+    PreparedPage p = Prepare(std::move(loaded), options, true);
     Json j = PageHeader(task, options, p);
     double detectorDeg = 0.0;
     if (options.angle) {
@@ -421,16 +627,16 @@ Json Deskew(const PageTask& task, const AnalysisOptions& options) {
             throw ToolError("shearing failed (library status " + std::to_string(status) + ")");
         }
     }
-    WriteImage(BilevelToPix(p.bilevel, p.dpi).get(), task.imageOutput);
+    WriteImageResult(BilevelToPix(p.bilevel, p.dpi).get(), task);
     j["output"] = task.imageOutput;
     return j;
 }
 
-Json EraseLines(const PageTask& task, const AnalysisOptions& options) {
-    PreparedPage p = Prepare(task, options, true);
+Json EraseLines(LoadedPage loaded, const PageTask& task, const AnalysisOptions& options) {
+    PreparedPage p = Prepare(std::move(loaded), options, true);
     Json j = PageHeader(task, options, p);
-    Box area = AreaOnPage(options, p.bilevel);
-    j["area"] = options.area ? BoxJson(area) : Json(nullptr);
+    Box area = AreaOnPage(options, p);
+    j["area"] = AreaJson(options, p);
     int64_t before = p.bilevel.CountInk();
     if (area.right > area.left && area.bottom > area.top) {
         // This export takes its area inclusive: first and last column and row.
@@ -438,13 +644,13 @@ Json EraseLines(const PageTask& task, const AnalysisOptions& options) {
                       area.right - 1, area.bottom - 1);
     }
     j["erased_pixels"] = before - p.bilevel.CountInk();
-    WriteImage(BilevelToPix(p.bilevel, p.dpi).get(), task.imageOutput);
+    WriteImageResult(BilevelToPix(p.bilevel, p.dpi).get(), task);
     j["output"] = task.imageOutput;
     return j;
 }
 
-Json CheckText(const PageTask& task, const AnalysisOptions& options) {
-    PreparedPage p = Prepare(task, options, true);
+Json CheckText(LoadedPage loaded, const PageTask& task, const AnalysisOptions& options) {
+    PreparedPage p = Prepare(std::move(loaded), options, true);
     Json j = PageHeader(task, options, p);
     Json results = Json::array();
     for (const Box& b : options.boxes) {
@@ -475,11 +681,16 @@ Json CheckText(const PageTask& task, const AnalysisOptions& options) {
     return j;
 }
 
-Json BinarizeOnly(const PageTask& task, const AnalysisOptions& options) {
-    PreparedPage p = Prepare(task, options, true);
+Json BinarizeOnly(LoadedPage loaded, const PageTask& task, const AnalysisOptions& options) {
+    // With preparation the image is the page the layout would see: turned,
+    // resampled, without borders, straightened.
+    const bool prepared = options.quarterTurns != 0 || options.prepare.resample ||
+                          options.prepare.deskew || options.prepare.borders;
+    PreparedPage p = prepared ? PrepareForAnalysis(std::move(loaded), options)
+                              : Prepare(std::move(loaded), options, true);
     Json j = PageHeader(task, options, p);
     j["ink_pixels"] = p.bilevel.CountInk();
-    WriteImage(BilevelToPix(p.bilevel, p.dpi).get(), task.imageOutput);
+    WriteImageResult(BilevelToPix(p.bilevel, p.analysisDpi).get(), task);
     j["output"] = task.imageOutput;
     return j;
 }
@@ -538,6 +749,27 @@ int32_t ChooseDpi(const LoadedPage& page, int32_t dpiOption, std::string* source
     return kDefaultDpi;
 }
 
+int32_t LibraryDpi(int32_t dpi) { return dpi >= 100 && dpi <= 1000 ? dpi : kDefaultDpi; }
+
+std::string InkWarning(int64_t inkPixels, int64_t pixels) {
+    // Under one pixel in ten thousand is no text at all; over nineteen in
+    // twenty is a page turned black.
+    if (pixels <= 0) return "";
+    if (inkPixels * 10000 < pixels) {
+        return inkPixels == 0 ? "the black-and-white page has no ink: nothing to analyse "
+                                "(try another --binarize or --threshold)"
+                              : "the black-and-white page has almost no ink (" +
+                                    std::to_string(inkPixels) +
+                                    " pixels; try another --binarize or --threshold)";
+    }
+    if (inkPixels * 20 > pixels * 19) {
+        return "the black-and-white page is nearly all ink (" +
+               std::to_string(inkPixels * 100 / pixels) +
+               "% of its pixels; an inverted scan, or a --threshold too high)";
+    }
+    return "";
+}
+
 const char* RegionKindName(int32_t kind) {
     switch (kind) {
         case HorizontalText: return "HorizontalText";
@@ -564,14 +796,20 @@ const char* LineKindName(int32_t kind) {
 }
 
 Json AnalysePage(const PageTask& task, const AnalysisOptions& options) {
+    return AnalyseLoadedPage(LoadPage(task.path, task.pageIndex, options.dpi, task.maxPixels), task,
+                             options);
+}
+
+Json AnalyseLoadedPage(LoadedPage page, const PageTask& task, const AnalysisOptions& options) {
+    if (!page.pix) throw ToolError("no page");
     switch (options.command) {
-        case Command::Layout: return Layout(task, options);
-        case Command::Lines: return Lines(task, options);
-        case Command::Skew: return Skew(task, options);
-        case Command::Deskew: return Deskew(task, options);
-        case Command::EraseLines: return EraseLines(task, options);
-        case Command::CheckText: return CheckText(task, options);
-        case Command::Binarize: return BinarizeOnly(task, options);
+        case Command::Layout: return Layout(std::move(page), task, options);
+        case Command::Lines: return Lines(std::move(page), task, options);
+        case Command::Skew: return Skew(std::move(page), task, options);
+        case Command::Deskew: return Deskew(std::move(page), task, options);
+        case Command::EraseLines: return EraseLines(std::move(page), task, options);
+        case Command::CheckText: return CheckText(std::move(page), task, options);
+        case Command::Binarize: return BinarizeOnly(std::move(page), task, options);
     }
     throw ToolError("unknown command");
 }

@@ -15,6 +15,7 @@
 #include "model.h"
 
 #include "image_io.h"
+#include "prepare.h"
 
 namespace zefseg_tool {
 
@@ -50,6 +51,10 @@ struct AnalysisOptions {
     int32_t skewDepth = 0;         // skew, deskew: 0 from the image, else 1, 8 or 24
     std::optional<double> angle;   // deskew: skew in degrees instead of measuring
     std::vector<Box> boxes;        // check-text
+    PrepareSteps prepare;          // layout, lines: page preparation before the analysis
+    int32_t quarterTurns = 0;      // layout, lines, skew: clockwise turns of the input first
+    bool withSeparators = true;    // layout: ruling lines as separator regions
+    std::string toolName = "zefseg";  // the "tool" of the result
 };
 
 // Where one page comes from and where its images go.
@@ -57,16 +62,32 @@ struct PageTask {
     std::string path;
     int32_t pageIndex = 0;  // 0 first
     int32_t pageCount = 1;
-    std::string imageOutput;    // deskew, erase-lines, binarize
+    std::string imageOutput;    // deskew, erase-lines, binarize; "-" for standard output
     std::string overlayOutput;  // layout, lines; empty for none
+    std::string displayName;    // the input as the user named it ("-": stdin); empty: path
+    std::string imageType = ".png";  // format of an image result on standard output
+    int64_t maxPixels = kDefaultMaxPixels;  // larger pages are refused before decoding
 };
 
 // Runs the subcommand on one page and returns its result model.  Throws
 // ToolError (or std::exception) on failure.
 Json AnalysePage(const PageTask& task, const AnalysisOptions& options);
 
+// The same for a page already in memory (task.path only names it in the
+// result); the Python package hands its arrays in this way.
+Json AnalyseLoadedPage(LoadedPage page, const PageTask& task, const AnalysisOptions& options);
+
 // The resolution handed to the library: --dpi, else the file's, else 300.
 int32_t ChooseDpi(const LoadedPage& page, int32_t dpiOption, std::string* source);
+
+// The resolution the library works at for a given one: it takes values
+// outside 100..1000 dpi as 300.
+int32_t LibraryDpi(int32_t dpi);
+
+// A warning for a bilevel page with no ink, or nearly all ink (a threshold
+// that does not suit the page, an inverted scan); empty when the page looks
+// like a page.
+std::string InkWarning(int64_t inkPixels, int64_t pixels);
 
 // Region kind names of the library, and the ground-truth vocabulary.
 const char* RegionKindName(int32_t kind);

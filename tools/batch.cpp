@@ -1,18 +1,24 @@
 // batch.cpp - running the pages of a batch in worker processes.
 //
 // The parent plans the pages (folders expanded, multi-page TIFF files
-// counted, output names fixed), then forks one worker per page, at most
-// --jobs at once.  A worker sends its stderr to a log in a private temporary
-// folder (so that image-library chatter never reaches the terminal), runs the
-// analysis, writes its image results under temporary names and renames them,
-// and leaves its result model in the temporary folder.  The parent renders
-// the text results, keeps the progress bar, reports failures one line each,
-// and keeps OUT/index.json up to date.
+// counted, every page's header checked against the pixel limit, every output
+// name fixed and checked against the inputs and the other outputs), then
+// forks one worker per page, as many at once as --jobs and the memory the
+// pages need allow.  A worker sends its stderr to an anonymous scratch file
+// (image-library chatter never reaches the terminal, and its warnings become
+// the page's), runs the analysis, writes its image results through the
+// checked path, and leaves its result model in a second scratch file.
+// Scratch files have no name, so nothing is left behind whatever kills the
+// run, and workers die with the parent.  The parent writes the text
+// results, streams the pages of a single output in input order as they
+// complete, keeps the progress bar, reports failures one line each, and
+// keeps OUT/index.json up to date.
 #include "batch.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,14 +27,18 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include "atomic_file.h"
 #include "image_io.h"
+#include "messages.h"
 
 namespace zefseg_tool {
 
@@ -42,6 +52,9 @@ volatile std::sig_atomic_t gInterrupted = 0;
 
 void OnInterrupt(int) { gInterrupted = 1; }
 
+// States of a page in the index: "pending" (not started yet) and "running"
+// appear only while the batch runs; "not run" is a page an interrupt
+// stopped.
 enum class JobStatus { Pending, Running, Ok, Failed, NotRun };
 
 const char* StatusName(JobStatus s) {
@@ -56,21 +69,25 @@ const char* StatusName(JobStatus s) {
 }
 
 struct Job {
-    std::string input;       // the file, as given or found in a folder
+    std::string input;       // the file as given or found in a folder ("-": stdin)
+    std::string source;      // the path to read it from
     int32_t page = 0;        // 0 first
     int32_t pageCount = 1;
     std::string name;        // output name without extension, may hold folders
     std::string resultPath;  // text result in the output folder
-    std::string imagePath;   // image result (deskew, erase-lines, binarize)
+    std::string imagePath;   // image result (deskew, erase-lines, binarize); "-": stdout
     std::string overlayPath;
-    std::string planError;   // known before running: missing or unreadable file
+    std::string planError;   // known before running: missing, unreadable or too large
+    int64_t memory = 0;      // estimated bytes the worker needs
 
     JobStatus status = JobStatus::Pending;
+    bool skipped = false;    // result kept from an earlier run
     std::string message;
     double seconds = 0;
-    Json model;              // kept for results gathered into one stream
+    Json model;              // kept until streamed
     Json summary;
     pid_t pid = -1;
+    int modelFd = -1, logFd = -1, imageFd = -1;
     Clock::time_point started;
 };
 
@@ -82,8 +99,9 @@ std::string Lower(std::string s) {
 
 // The page as it is named in messages: "scan.tif" or "scan.tif page 3".
 std::string Describe(const Job& job) {
-    if (job.pageCount > 1) return job.input + " page " + std::to_string(job.page + 1);
-    return job.input;
+    std::string in = job.input == "-" ? "standard input" : job.input;
+    if (job.pageCount > 1) return in + " page " + std::to_string(job.page + 1);
+    return in;
 }
 
 std::string PageSuffix(int32_t page, int32_t count) {
@@ -98,7 +116,8 @@ std::string FlatName(const std::string& name) {
     return s;
 }
 
-std::string FormatDuration(double seconds) {
+// Elapsed and remaining time on the progress bar.
+std::string ClockTime(double seconds) {
     long s = static_cast<long>(seconds + 0.5);
     char buf[32];
     if (s >= 3600) {
@@ -115,14 +134,48 @@ struct InputFile {
     std::string error;
 };
 
+// The same file or folder, however spelled: a symbolic link, "a/../b", a
+// hard link.  Files that exist compare by device and inode, others by their
+// path with every existing link resolved.
+struct Identity {
+    std::string canonical;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool exists = false;
+
+    explicit Identity(const std::string& path) {
+        std::error_code ec;
+        canonical = fs::weakly_canonical(fs::absolute(path, ec), ec).string();
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) {
+            exists = true;
+            dev = st.st_dev;
+            ino = st.st_ino;
+        }
+    }
+    bool operator==(const Identity& o) const {
+        if (exists && o.exists) return dev == o.dev && ino == o.ino;
+        return canonical == o.canonical;
+    }
+};
+
+bool Inside(const std::string& path, const std::string& folder) {
+    if (folder.empty()) return false;
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    fs::path f = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+    auto [fe, pe] = std::mismatch(f.begin(), f.end(), p.begin(), p.end());
+    return fe == f.end();
+}
+
 // The files to analyse; the files of folders that are left out go to
 // `skipped`, each with the reason.
 std::vector<InputFile> ExpandInputs(const BatchOptions& batch, std::vector<std::string>* skipped) {
     std::vector<InputFile> files;
     for (const std::string& in : batch.inputs) {
         std::error_code ec;
-        if (!fs::is_directory(in, ec)) {
-            files.push_back({in, fs::path(in).stem().string(), ""});
+        if (in == "-" || !fs::is_directory(in, ec)) {
+            files.push_back({in, in == "-" ? "stdin" : fs::path(in).stem().string(), ""});
             continue;
         }
         std::vector<fs::path> found;
@@ -144,9 +197,18 @@ std::vector<InputFile> ExpandInputs(const BatchOptions& batch, std::vector<std::
             }
         };
         if (batch.recursive) {
+            // The output folder inside an input folder holds this tool's own
+            // results, never pages to read.
+            const bool outInside = !batch.outDir.empty() && Inside(batch.outDir, in) &&
+                                   !Inside(in, batch.outDir);
             for (auto it = fs::recursive_directory_iterator(
                      in, fs::directory_options::skip_permission_denied, ec);
                  !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+                std::error_code de;
+                if (outInside && it->is_directory(de) && Identity(it->path().string()) == Identity(batch.outDir)) {
+                    it.disable_recursion_pending();
+                    continue;
+                }
                 consider(*it);
             }
         } else {
@@ -172,17 +234,11 @@ std::vector<InputFile> ExpandInputs(const BatchOptions& batch, std::vector<std::
     return files;
 }
 
-bool SamePath(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
-    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
-}
-
 // The per-page summary the index keeps (for reports built from it).
 Json Summarize(const Json& model) {
     Json s = Json::object();
-    for (const char* key : {"width", "height", "dpi", "skew_deg", "shift", "erased_pixels",
-                            "ink_pixels", "output"}) {
+    for (const char* key : {"width", "height", "dpi", "library_dpi", "skew_deg", "shift",
+                            "erased_pixels", "ink_pixels", "output", "warnings"}) {
         if (model.contains(key)) s[key] = model[key];
     }
     if (model.contains("regions")) {
@@ -204,6 +260,9 @@ std::string SummaryLine(const Job& job, const Json& model) {
     std::ostringstream out;
     out << Describe(job) << ": " << model.value("width", 0) << "x" << model.value("height", 0)
         << " px, " << model.value("dpi", 0) << " dpi";
+    if (model.contains("library_dpi") && model["library_dpi"] != model.value("dpi", Json())) {
+        out << " (analysed as " << model["library_dpi"].get<int>() << " dpi)";
+    }
     if (model.contains("skew_deg") && model["skew_deg"].is_number()) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.2f", model["skew_deg"].get<double>());
@@ -240,16 +299,6 @@ std::string SummaryLine(const Job& job, const Json& model) {
     return out.str();
 }
 
-std::string LastLine(const std::string& path) {
-    std::ifstream in(path);
-    std::string line, last;
-    while (std::getline(in, line)) {
-        if (line.find_first_not_of(" \t\r") != std::string::npos) last = line;
-    }
-    if (last.size() > 200) last = last.substr(0, 200) + "...";
-    return last;
-}
-
 class Progress {
 public:
     Progress(bool enabled, size_t total, std::string label)
@@ -265,9 +314,9 @@ public:
                            std::string(static_cast<size_t>(width - fill), '-') + "] " +
                            std::to_string(done) + "/" + std::to_string(total_) + " pages";
         if (failed) line += ", " + std::to_string(failed) + " failed";
-        line += ", " + FormatDuration(elapsed);
+        line += ", " + ClockTime(elapsed);
         if (done > 0 && done < total_) {
-            line += ", ~" + FormatDuration(elapsed / static_cast<double>(done) *
+            line += ", ~" + ClockTime(elapsed / static_cast<double>(done) *
                                            static_cast<double>(total_ - done)) + " left";
         }
         std::fputs(line.c_str(), stderr);
@@ -294,90 +343,202 @@ private:
 class Batch {
 public:
     Batch(const BatchOptions& b, const AnalysisOptions& a) : batch_(b), analysis_(a) {}
+    ~Batch();
     int Run();
 
 private:
     bool Plan();
+    bool ReadStdin();
+    bool PlanOutputs();
+    bool CheckClashes();
+    void SkipDone();
     void RunJobs();
+    bool CanLaunch(size_t index) const;
     void Launch(size_t index);
     [[noreturn]] void WorkerMain(size_t index);
     void Collect(size_t index, int waitStatus, bool timedOut);
     void Finished(size_t index);
+    void CloseScratch(Job& job);
     void WriteIndex(bool final);
-    void WriteStream();
+    void StreamReady();
+    void OpenStream();
+    void CloseStream();
+    void Emit(const std::string& text);
     void Interrupt();
     void Report(const std::string& line);
-    std::string ModelFile(size_t index) const {
-        return tmpDir_ + "/job-" + std::to_string(index) + ".json";
-    }
-    std::string LogFile(size_t index) const {
-        return tmpDir_ + "/job-" + std::to_string(index) + ".log";
-    }
+    void Warn(const Job& job, const std::string& warning);
     bool TextResult() const { return !WritesImage(analysis_.command); }
+    bool Streams() const;
+    bool ImageToStdout() const { return !TextResult() && batch_.outDir.empty() && batch_.output == "-"; }
 
     const BatchOptions& batch_;
     const AnalysisOptions& analysis_;
     std::vector<Job> jobs_;
-    std::string tmpDir_;
     std::map<pid_t, size_t> running_;
-    size_t done_ = 0, failed_ = 0;
+    size_t done_ = 0, failed_ = 0, skipped_ = 0;
     std::unique_ptr<Progress> progress_;
     Clock::time_point start_ = Clock::now();
     Clock::time_point lastIndex_ = Clock::now();
     std::string startedStamp_ = TimestampUtc();
+    int stdinFd_ = -1;
+    int64_t memoryBudget_ = 0;
+    pid_t parent_ = getpid();
+    bool indexFailed_ = false;
+    // The single output of the pages: standard output or -o FILE, written
+    // in input order as pages complete.
+    size_t nextOut_ = 0;
+    size_t streamed_ = 0;
+    std::unique_ptr<AtomicFile> streamFile_;
+    bool streamFailed_ = false;
+    std::vector<Json> altoPages_;  // ALTO is one document: held to the end
+    std::set<std::string> warned_;
+    size_t warningsHeld_ = 0;
+    Json previous_;  // the index of an earlier run into the same folder
 };
+
+Batch::~Batch() {
+    for (Job& job : jobs_) CloseScratch(job);
+    if (stdinFd_ >= 0) ::close(stdinFd_);
+}
 
 void Batch::Report(const std::string& line) {
     progress_->Clear();
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::string text = Printable(line) + "\n";
+    std::fputs(text.c_str(), stderr);
     progress_->Update(done_, failed_);
 }
 
+// Each distinct warning is shown once a run, with the first page that gave
+// it; every page's result keeps all of its own.
+void Batch::Warn(const Job& job, const std::string& warning) {
+    if (!warned_.insert(warning).second) {
+        ++warningsHeld_;
+        return;
+    }
+    Report("zefseg: " + Describe(job) + ": warning: " + warning);
+}
+
+bool Batch::Streams() const {
+    if (!batch_.outDir.empty()) return false;
+    if (TextResult()) return batch_.format != OutputFormat::Page || jobs_.size() <= 1;
+    return !ImageToStdout();  // the measurements of the image subcommands
+}
+
+// Standard input is read once, into an anonymous file the workers read by
+// its descriptor.
+bool Batch::ReadStdin() {
+    try {
+        stdinFd_ = ScratchFile();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zefseg: %s\n", e.what());
+        return false;
+    }
+    ::fcntl(stdinFd_, F_SETFD, 0);  // inherited by the workers
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(0, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            std::fprintf(stderr, "zefseg: cannot read standard input: %s\n", std::strerror(errno));
+            return false;
+        }
+        if (n == 0) break;
+        if (!WriteAll(stdinFd_, std::string_view(buf, static_cast<size_t>(n)))) {
+            std::fprintf(stderr, "zefseg: cannot keep standard input: %s\n", std::strerror(errno));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Batch::Plan() {
+    if (std::count(batch_.inputs.begin(), batch_.inputs.end(), std::string("-")) > 1) {
+        std::fprintf(stderr, "zefseg: standard input (-) can be read only once\n");
+        return false;
+    }
     std::vector<std::string> skipped;
     std::vector<InputFile> files = ExpandInputs(batch_, &skipped);
     std::sort(skipped.begin(), skipped.end());
     if (batch_.verbose) {
-        for (const std::string& s : skipped) std::fprintf(stderr, "zefseg: skipped %s\n", s.c_str());
+        for (const std::string& s : skipped) {
+            std::fprintf(stderr, "zefseg: skipped %s\n", Printable(s).c_str());
+        }
     } else if (!skipped.empty() && !batch_.quiet) {
         std::fprintf(stderr, "zefseg: %zu file%s in the folders %s not a page (-v lists them)\n",
                      skipped.size(), skipped.size() == 1 ? "" : "s",
                      skipped.size() == 1 ? "is" : "are");
     }
-    std::set<std::string> used;
-    const bool outDirMode = !batch_.outDir.empty();
     for (const InputFile& f : files) {
-        int32_t count = 1;
+        if (f.path == "-" && !ReadStdin()) return false;
+    }
+    // Names are unique without regard to case, also once flattened into
+    // "out-NAME.ext", and never "index" (the batch index).
+    std::set<std::string> used = {"index"};
+    for (const InputFile& f : files) {
+        const std::string source = f.path == "-" ? "/proc/self/fd/" + std::to_string(stdinFd_) : f.path;
+        PageCount count;
         std::string error = f.error;
         if (error.empty()) {
             try {
-                count = CountPages(f.path);
+                count = CountPages(source);
             } catch (const std::exception& e) {
                 error = e.what();
             }
         }
-        for (int32_t page = 0; page < count; ++page) {
+        for (int32_t page = 0; page < count.pages; ++page) {
             Job job;
             job.input = f.path;
+            job.source = source;
             job.page = page;
-            job.pageCount = count;
+            job.pageCount = count.pages;
             job.planError = error;
-            std::string name = f.name + (count > 1 ? PageSuffix(page, count) : "");
+            if (job.planError.empty() && page >= count.readable) {
+                job.planError = "the TIFF file breaks off at this page (a damaged page "
+                                "directory): it and any pages after it cannot be read";
+            }
+            if (job.planError.empty()) {
+                try {
+                    job.memory = EstimatePageMemory(ReadPageHeader(source, page, batch_.maxPixels));
+                } catch (const std::exception& e) {
+                    job.planError = e.what();
+                }
+            }
+            std::string name = f.name + (count.pages > 1 ? PageSuffix(page, count.pages) : "");
             if (name.empty()) name = "page";
             std::string unique = name;
-            for (int k = 2; used.count(Lower(unique)); ++k) unique = name + "-" + std::to_string(k);
+            for (int k = 2; used.count(Lower(unique)) || used.count(Lower(FlatName(unique))); ++k) {
+                unique = name + "-" + std::to_string(k);
+            }
             used.insert(Lower(unique));
+            used.insert(Lower(FlatName(unique)));
             job.name = unique;
             jobs_.push_back(std::move(job));
         }
     }
+    return PlanOutputs() && CheckClashes();
+}
+
+bool Batch::PlanOutputs() {
     const size_t n = jobs_.size();
+    const bool outDirMode = !batch_.outDir.empty();
     if (TextResult() && batch_.format == OutputFormat::Page && n > 1 && !outDirMode &&
         (batch_.output.empty() || batch_.output == "-")) {
         std::fprintf(stderr,
                      "zefseg: PAGE-XML holds one page per file, and there are %zu pages: "
                      "give --out-dir DIR or -o FILE (one file per page)\n", n);
         return false;
+    }
+    if (ImageToStdout() && n > 1) {
+        std::fprintf(stderr, "zefseg %s: %zu pages cannot all go to standard output: give "
+                     "--out-dir DIR or -o FILE (one file per page)\n",
+                     CommandName(analysis_.command), n);
+        return false;
+    }
+    // With --out-dir, an overlay named without a folder goes there too.
+    std::string overlay = batch_.overlay;
+    if (outDirMode && !overlay.empty() && fs::path(overlay).is_relative() &&
+        !fs::path(overlay).has_parent_path()) {
+        overlay = (fs::path(batch_.outDir) / overlay).string();
     }
     for (Job& job : jobs_) {
         if (outDirMode) {
@@ -391,27 +552,141 @@ bool Batch::Plan() {
         } else if (batch_.format == OutputFormat::Page && n > 1) {
             job.resultPath = PerPageName(batch_.output, FlatName(job.name));
         }
-        if (!batch_.overlay.empty()) {
-            job.overlayPath = n == 1 ? batch_.overlay : PerPageName(batch_.overlay, FlatName(job.name));
-        }
-        if (job.planError.empty()) {
-            for (const std::string* out : {&job.imagePath, &job.overlayPath, &job.resultPath}) {
-                if (!out->empty() && SamePath(*out, job.input)) {
-                    job.planError = "the result " + *out + " would overwrite the input";
-                }
-            }
+        if (!overlay.empty()) {
+            job.overlayPath = n == 1 && !outDirMode ? overlay : PerPageName(overlay, FlatName(job.name));
         }
     }
     return true;
+}
+
+// No output of the run may be one of its inputs or another of its outputs,
+// however the two are spelled.
+bool Batch::CheckClashes() {
+    struct Named {
+        std::string path, what;
+    };
+    std::vector<Named> outputs;
+    for (const Job& job : jobs_) {
+        const std::string of = " of " + Describe(job);
+        if (!job.resultPath.empty()) outputs.push_back({job.resultPath, "the result" + of});
+        if (!job.imagePath.empty() && job.imagePath != "-") {
+            outputs.push_back({job.imagePath, "the image" + of});
+        }
+        if (!job.overlayPath.empty()) outputs.push_back({job.overlayPath, "the overlay" + of});
+    }
+    if (!batch_.outDir.empty()) {
+        outputs.push_back({(fs::path(batch_.outDir) / "index.json").string(), "the batch index"});
+    } else if (TextResult() && !batch_.output.empty() && batch_.output != "-" &&
+               jobs_.size() > 0 && jobs_[0].resultPath.empty()) {
+        outputs.push_back({batch_.output, "the output"});
+    }
+    std::vector<std::pair<Identity, const Job*>> inputs;
+    std::set<std::string> seenInput;
+    for (const Job& job : jobs_) {
+        if (job.input != "-" && seenInput.insert(job.input).second) {
+            inputs.emplace_back(Identity(job.input), &job);
+        }
+    }
+    std::vector<Identity> ids;
+    for (const Named& o : outputs) ids.emplace_back(o.path);
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        for (const auto& [id, job] : inputs) {
+            if (ids[i] == id) {
+                std::fprintf(stderr, "zefseg: %s, %s, would overwrite the input %s\n",
+                             outputs[i].what.c_str(), Printable(outputs[i].path).c_str(),
+                             Printable(job->input).c_str());
+                return false;
+            }
+        }
+    }
+    std::map<std::string, size_t> byPath;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        auto [it, fresh] = byPath.emplace(ids[i].canonical, i);
+        if (fresh) continue;
+        const size_t j = it->second;
+        std::fprintf(stderr, "zefseg: %s and %s would both be written to %s\n",
+                     outputs[j].what.c_str(), outputs[i].what.c_str(),
+                     Printable(outputs[i].path).c_str());
+        return false;
+    }
+    return true;
+}
+
+// Pages whose result (and overlay) an earlier run of the same command wrote
+// after the input last changed are not done again.
+void Batch::SkipDone() {
+    if (batch_.outDir.empty() || batch_.overwrite) return;
+    const std::string indexPath = (fs::path(batch_.outDir) / "index.json").string();
+    std::ifstream in(indexPath);
+    try {
+        if (in) previous_ = Json::parse(in);
+    } catch (const std::exception&) {
+        previous_ = Json();
+    }
+    if (!previous_.is_object() || previous_.value("command", "") != CommandName(analysis_.command) ||
+        previous_.value("format", "") != (TextResult() ? FormatName(batch_.format) : "image")) {
+        previous_ = Json();
+        return;
+    }
+    std::map<std::string, const Json*> before;
+    if (previous_.contains("pages") && previous_["pages"].is_array()) {
+        for (const Json& e : previous_["pages"]) {
+            if (e.is_object() && e.value("status", "") == "ok" && e.contains("name") &&
+                e["name"].is_string()) {
+                before[e["name"].get<std::string>()] = &e;
+            }
+        }
+    }
+    for (Job& job : jobs_) {
+        if (!job.planError.empty() || job.input == "-") continue;
+        auto it = before.find(job.name);
+        if (it == before.end() || it->second->value("input", "") != job.input) continue;
+        struct stat input {};
+        if (::stat(job.input.c_str(), &input) != 0) continue;
+        bool done = true;
+        for (const std::string* out : {&job.resultPath, &job.imagePath, &job.overlayPath}) {
+            if (out->empty()) continue;
+            struct stat st {};
+            done = done && ::stat(out->c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+                   (st.st_mtim.tv_sec > input.st_mtim.tv_sec ||
+                    (st.st_mtim.tv_sec == input.st_mtim.tv_sec &&
+                     st.st_mtim.tv_nsec >= input.st_mtim.tv_nsec));
+        }
+        if (!done) continue;
+        job.status = JobStatus::Ok;
+        job.skipped = true;
+        job.summary = it->second->value("summary", Json::object());
+        job.seconds = it->second->value("seconds", 0.0);
+        ++skipped_;
+    }
+}
+
+bool Batch::CanLaunch(size_t index) const {
+    if (running_.empty()) return true;
+    if (running_.size() >= static_cast<size_t>(std::max(1, batch_.jobs))) return false;
+    int64_t busy = 0;
+    for (const auto& [pid, i] : running_) busy += jobs_[i].memory;
+    return busy + jobs_[index].memory <= memoryBudget_;
+}
+
+void Batch::CloseScratch(Job& job) {
+    for (int* fd : {&job.modelFd, &job.logFd, &job.imageFd}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
 }
 
 void Batch::Launch(size_t index) {
     Job& job = jobs_[index];
     try {
         for (const std::string* out : {&job.imagePath, &job.overlayPath, &job.resultPath}) {
-            if (!out->empty()) MakeDirectories(fs::path(*out).parent_path().string());
+            if (!out->empty() && *out != "-") MakeDirectories(fs::path(*out).parent_path().string());
         }
+        job.modelFd = ScratchFile();
+        job.logFd = ScratchFile();
+        if (job.imagePath == "-") job.imageFd = ScratchFile();
     } catch (const std::exception& e) {
+        CloseScratch(job);
         job.status = JobStatus::Failed;
         job.message = e.what();
         Finished(index);
@@ -422,6 +697,7 @@ void Batch::Launch(size_t index) {
     job.started = Clock::now();
     pid_t pid = fork();
     if (pid < 0) {
+        CloseScratch(job);
         job.status = JobStatus::Failed;
         job.message = std::string("cannot start a worker process: ") + std::strerror(errno);
         Finished(index);
@@ -434,27 +710,53 @@ void Batch::Launch(size_t index) {
 }
 
 void Batch::WorkerMain(size_t index) {
+    // A worker never outlives the run that started it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent_) ::_exit(1);
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
-    // Image libraries may print warnings of their own: they go to the log,
-    // standard output stays for the results.
-    int log = ::open(LogFile(index).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (log >= 0) {
-        ::dup2(log, 2);
-        ::close(log);
-    }
-    int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (devnull >= 0) {
-        ::dup2(devnull, 1);
-        ::close(devnull);
-    }
     const Job& job = jobs_[index];
-    PageTask task{job.input, job.page, job.pageCount, job.imagePath, job.overlayPath};
+    // Image libraries may print warnings of their own: they go to the log,
+    // and from there into the page's result; standard output stays for the
+    // results (an image to standard output goes to a scratch file first, so
+    // that a failed page writes nothing there).
+    ::dup2(job.logFd, 2);
+    if (job.imageFd >= 0) {
+        ::dup2(job.imageFd, 1);
+    } else {
+        int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (devnull >= 0) {
+            ::dup2(devnull, 1);
+            ::close(devnull);
+        }
+    }
+    PageTask task;
+    task.path = job.source;
+    task.pageIndex = job.page;
+    task.pageCount = job.pageCount;
+    task.imageOutput = job.imagePath;
+    task.overlayOutput = job.overlayPath;
+    task.displayName = job.input;
+    task.imageType = batch_.imageExtension;
+    task.maxPixels = batch_.maxPixels;
     auto t0 = Clock::now();
     Json envelope;
     bool ok = false;
     try {
-        envelope["model"] = AnalysePage(task, analysis_);
+        Json model = AnalysePage(task, analysis_);
+        std::fflush(stderr);
+        std::istringstream log(ReadAllFrom(job.logFd));
+        std::string line;
+        Json warnings = model.value("warnings", Json::array());
+        while (std::getline(log, line)) {
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+            if (line.empty() || std::find(warnings.begin(), warnings.end(), Json(line)) != warnings.end()) {
+                continue;
+            }
+            warnings.push_back(line.size() > 300 ? line.substr(0, 300) + "..." : line);
+        }
+        if (!warnings.empty()) model["warnings"] = std::move(warnings);
+        envelope["model"] = std::move(model);
         ok = true;
     } catch (const std::bad_alloc&) {
         envelope["message"] = "out of memory";
@@ -465,32 +767,43 @@ void Batch::WorkerMain(size_t index) {
     envelope["seconds"] = std::chrono::duration<double>(Clock::now() - t0).count();
     int code = ok ? 0 : 1;
     try {
-        WriteFileAtomic(ModelFile(index), envelope.dump());
+        if (!WriteAll(job.modelFd, envelope.dump())) {
+            throw ToolError(std::string("cannot pass on the result: ") + std::strerror(errno));
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         code = 3;
     }
     std::fflush(stderr);
-    std::exit(code);
+    std::fflush(stdout);
+    ::_exit(code);
 }
 
 void Batch::Collect(size_t index, int waitStatus, bool timedOut) {
     Job& job = jobs_[index];
     job.seconds = std::chrono::duration<double>(Clock::now() - job.started).count();
     job.status = JobStatus::Failed;
+    auto lastLine = [&]() {
+        std::istringstream in(ReadAllFrom(job.logFd));
+        std::string line, last;
+        while (std::getline(in, line)) {
+            if (line.find_first_not_of(" \t\r") != std::string::npos) last = line;
+        }
+        if (last.size() > 200) last = last.substr(0, 200) + "...";
+        return last;
+    };
     if (timedOut) {
         job.message = "timed out after " + FormatDuration(batch_.timeoutSeconds) + " (killed)";
     } else if (WIFSIGNALED(waitStatus)) {
         int sig = WTERMSIG(waitStatus);
         job.message = "the analysis crashed (signal " + std::to_string(sig) + ", " +
                       strsignal(sig) + ")";
-        std::string last = LastLine(LogFile(index));
+        std::string last = lastLine();
         if (!last.empty()) job.message += ": " + last;
     } else {
-        std::ifstream in(ModelFile(index));
         Json envelope;
         try {
-            if (in) envelope = Json::parse(in);
+            envelope = Json::parse(ReadAllFrom(job.modelFd));
         } catch (const std::exception&) {
         }
         if (envelope.is_object()) {
@@ -498,7 +811,7 @@ void Batch::Collect(size_t index, int waitStatus, bool timedOut) {
             if (envelope.value("ok", false) && WEXITSTATUS(waitStatus) != 0) {
                 // A result, but the worker ended badly after writing it (a
                 // leak checker, a failing destructor): do not trust it.
-                std::string last = LastLine(LogFile(index));
+                std::string last = lastLine();
                 job.message = "the worker process ended with exit code " +
                               std::to_string(WEXITSTATUS(waitStatus)) +
                               (last.empty() ? "" : ": " + last);
@@ -509,18 +822,21 @@ void Batch::Collect(size_t index, int waitStatus, bool timedOut) {
                 job.message = envelope.value("message", "failed");
             }
         } else {
-            std::string last = LastLine(LogFile(index));
+            std::string last = lastLine();
             job.message = "the worker process ended without a result (exit code " +
                           std::to_string(WEXITSTATUS(waitStatus)) + ")" +
                           (last.empty() ? "" : ": " + last);
         }
     }
-    std::remove(ModelFile(index).c_str());
-    std::remove(LogFile(index).c_str());
-    // A worker that died mid-write leaves its temporaries: clear them.
-    for (const std::string* out : {&job.imagePath, &job.overlayPath}) {
-        if (!out->empty()) std::remove(TemporaryNameFor(*out, job.pid).c_str());
+    if (job.status == JobStatus::Ok && job.imageFd >= 0) {
+        try {
+            WriteStdout(ReadAllFrom(job.imageFd));
+        } catch (const std::exception& e) {
+            job.status = JobStatus::Failed;
+            job.message = e.what();
+        }
     }
+    CloseScratch(job);
     if (job.status == JobStatus::Ok && !job.resultPath.empty()) {
         try {
             std::string text =
@@ -539,15 +855,22 @@ void Batch::Collect(size_t index, int waitStatus, bool timedOut) {
 void Batch::Finished(size_t index) {
     Job& job = jobs_[index];
     ++done_;
-    if (job.status == JobStatus::Ok) {
+    if (job.skipped) {
+        // Kept from the earlier run, with that run's summary.
+    } else if (job.status == JobStatus::Ok) {
         job.summary = Summarize(job.model);
         if (batch_.verbose) Report(SummaryLine(job, job.model));
-        // Only a result gathered into one stream is needed later.
-        if (!batch_.outDir.empty() || !job.resultPath.empty()) job.model = Json();
+        if (job.model.contains("warnings")) {
+            for (const Json& w : job.model["warnings"]) {
+                if (w.is_string()) Warn(job, w.get<std::string>());
+            }
+        }
+        if (!Streams()) job.model = Json();
     } else {
         ++failed_;
         Report("zefseg: " + Describe(job) + ": " + job.message);
     }
+    StreamReady();
     progress_->Update(done_, failed_);
     if (!batch_.outDir.empty() &&
         std::chrono::duration<double>(Clock::now() - lastIndex_).count() >= 1.0) {
@@ -558,11 +881,12 @@ void Batch::Finished(size_t index) {
 void Batch::RunJobs() {
     size_t next = 0;
     const size_t n = jobs_.size();
-    const int parallel = std::max(1, batch_.jobs);
     while (!gInterrupted && (next < n || !running_.empty())) {
-        while (!gInterrupted && next < n && running_.size() < static_cast<size_t>(parallel)) {
+        while (!gInterrupted && next < n && CanLaunch(next)) {
             size_t i = next++;
-            if (!jobs_[i].planError.empty()) {
+            if (jobs_[i].skipped) {
+                Finished(i);
+            } else if (!jobs_[i].planError.empty()) {
                 jobs_[i].status = JobStatus::Failed;
                 jobs_[i].message = jobs_[i].planError;
                 Finished(i);
@@ -608,11 +932,7 @@ void Batch::Interrupt() {
         int st = 0;
         waitpid(pid, &st, 0);
         Job& job = jobs_[index];
-        for (const std::string* out : {&job.imagePath, &job.overlayPath}) {
-            if (!out->empty()) std::remove(TemporaryNameFor(*out, pid).c_str());
-        }
-        std::remove(ModelFile(index).c_str());
-        std::remove(LogFile(index).c_str());
+        CloseScratch(job);
         job.status = JobStatus::NotRun;
         job.message = "interrupted";
     }
@@ -644,6 +964,7 @@ void Batch::WriteIndex(bool final) {
                             : Json(nullptr);
         e["overlay"] = okJob ? rel(job.overlayPath) : Json(nullptr);
         e["status"] = StatusName(job.status);
+        e["skipped"] = job.skipped;
         e["message"] = job.message;
         e["seconds"] = std::round(job.seconds * 1000.0) / 1000.0;
         e["summary"] = job.summary.is_null() ? Json::object() : job.summary;
@@ -663,74 +984,135 @@ void Batch::WriteIndex(bool final) {
     index["seconds"] = std::round(std::chrono::duration<double>(Clock::now() - start_).count() *
                                   1000.0) / 1000.0;
     index["jobs"] = batch_.jobs;
-    index["totals"] = {{"pages", jobs_.size()}, {"ok", ok}, {"failed", failed},
-                       {"not_run", notRun}};
+    index["totals"] = {{"pages", jobs_.size()}, {"ok", ok},       {"failed", failed},
+                       {"not_run", notRun},     {"skipped", skipped_}};
     index["pages"] = std::move(pages);
     try {
         WriteFileAtomic((fs::path(batch_.outDir) / "index.json").string(), index.dump(2) + "\n");
+        indexFailed_ = false;
     } catch (const std::exception& e) {
+        if (!indexFailed_ || final) Report(std::string("zefseg: ") + e.what());
+        indexFailed_ = true;
+    }
+}
+
+void Batch::OpenStream() {
+    if (!Streams() || streamFile_ || streamFailed_) return;
+    if (!batch_.output.empty() && batch_.output != "-" && TextResult()) {
+        try {
+            MakeDirectories(fs::path(batch_.output).parent_path().string());
+            streamFile_ = std::make_unique<AtomicFile>(batch_.output);
+        } catch (const std::exception& e) {
+            streamFailed_ = true;
+            Report(std::string("zefseg: ") + e.what());
+        }
+    }
+}
+
+void Batch::Emit(const std::string& text) {
+    if (streamFailed_) return;
+    try {
+        if (streamFile_) {
+            streamFile_->Append(text);
+        } else {
+            WriteStdout(text);
+        }
+    } catch (const std::exception& e) {
+        streamFailed_ = true;
+        streamFile_.reset();
         Report(std::string("zefseg: ") + e.what());
     }
 }
 
-void Batch::WriteStream() {
-    if (!TextResult()) {
-        // Image subcommands report each page's measurements on stdout.
-    } else if (batch_.format == OutputFormat::Page && jobs_.size() > 1) {
-        return;  // written per page as they finished
-    }
-    std::vector<Json> models;
-    for (Job& job : jobs_) {
+// Writes the pages that are ready, in input order: a page waits only for
+// the pages before it.
+void Batch::StreamReady() {
+    if (!Streams()) return;
+    OpenStream();
+    const bool lines = jobs_.size() > 1;
+    while (nextOut_ < jobs_.size()) {
+        Job& job = jobs_[nextOut_];
+        if (job.status == JobStatus::Pending || job.status == JobStatus::Running) break;
+        ++nextOut_;
+        Json model;
         if (job.status == JobStatus::Ok) {
-            models.push_back(std::move(job.model));
+            model = std::move(job.model);
+            job.model = Json();
         } else if (jobs_.size() > 1 && batch_.format == OutputFormat::Json) {
             // Keep one line per page so that a reader can align the stream
             // with its input.
-            models.push_back({{"image", job.input}, {"page", job.page + 1},
-                              {"pages", job.pageCount}, {"error", job.message}});
+            model = {{"image", job.input}, {"page", job.page + 1}, {"pages", job.pageCount},
+                     {"error", job.message}};
+        }
+        if (model.is_null()) continue;
+        if (TextResult() && batch_.format == OutputFormat::Alto) {
+            altoPages_.push_back(std::move(model));
+            continue;
+        }
+        ++streamed_;
+        if (TextResult() && batch_.format == OutputFormat::Page) {
+            Emit(RenderPageXml(model, batch_.output));  // one page: several have a file each
+        } else {
+            Emit(lines ? model.dump() + "\n" : RenderJson({model}));
         }
     }
-    if (models.empty()) return;
-    std::string text = !TextResult() || batch_.format == OutputFormat::Json ? RenderJson(models)
-                       : batch_.format == OutputFormat::Alto ? RenderAlto(models, batch_.output)
-                                                             : RenderPageXml(models[0], batch_.output);
-    if (TextResult() && !batch_.output.empty() && batch_.output != "-") {
+}
+
+void Batch::CloseStream() {
+    if (!Streams() || gInterrupted) return;
+    if (!altoPages_.empty()) {
+        ++streamed_;
+        Emit(RenderAlto(altoPages_, batch_.output));
+        altoPages_.clear();
+    }
+    if (streamFile_ && !streamFailed_) {
+        if (streamed_ == 0) {
+            streamFile_.reset();  // nothing to write: no empty file
+            return;
+        }
         try {
-            MakeDirectories(fs::path(batch_.output).parent_path().string());
-            WriteFileAtomic(batch_.output, text);
+            streamFile_->Commit();
         } catch (const std::exception& e) {
-            ++failed_;
-            std::fprintf(stderr, "zefseg: %s\n", e.what());
+            streamFailed_ = true;
+            Report(std::string("zefseg: ") + e.what());
         }
-        return;
+        streamFile_.reset();
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+}
+
+int64_t MemoryOfMachine() {
+    std::ifstream in("/proc/meminfo");
+    std::string key;
+    int64_t kb = 0;
+    while (in >> key >> kb) {
+        if (key == "MemAvailable:") return kb * 1024;
+        in.ignore(256, '\n');
+    }
+    long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && size > 0 ? int64_t{pages} * size / 2 : int64_t{4} << 30;
 }
 
 int Batch::Run() {
     if (!Plan()) return 2;
+    SkipDone();
+    // Workers start only while the pages at hand fit in memory together:
+    // --memory, else four fifths of the memory available now.
+    memoryBudget_ = batch_.memoryBytes > 0 ? batch_.memoryBytes : MemoryOfMachine() / 5 * 4;
     progress_ = std::make_unique<Progress>(!batch_.quiet && isatty(2) && jobs_.size() > 1,
                                            jobs_.size(),
                                            std::string("zefseg ") + CommandName(analysis_.command));
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/zefseg-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) {
-        std::fprintf(stderr, "zefseg: cannot create a temporary folder in %s: %s\n",
-                     base && *base ? base : "/tmp", std::strerror(errno));
-        return 1;
-    }
-    tmpDir_ = buf.data();
     if (!batch_.outDir.empty()) {
         try {
             MakeDirectories(batch_.outDir);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "zefseg: %s\n", e.what());
-            fs::remove_all(tmpDir_);
             return 1;
         }
+    }
+    if (skipped_ > 0) {
+        Report("zefseg: " + Count(skipped_, "page", "pages") + " of " + std::to_string(jobs_.size()) +
+               " already done in " + batch_.outDir + " and newer than the input: skipped "
+               "(--overwrite does them again)");
     }
 
     struct sigaction sa {};
@@ -743,17 +1125,19 @@ int Batch::Run() {
     progress_->Update(0, 0);
     RunJobs();
     progress_->Finish();
-    if (!gInterrupted && batch_.outDir.empty()) WriteStream();
+    CloseStream();
     if (!batch_.outDir.empty()) WriteIndex(true);
-    std::error_code ec;
-    fs::remove_all(tmpDir_, ec);
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGTERM, &oldTerm, nullptr);
+    if (warningsHeld_ > 0) {
+        Report("zefseg: " + Count(warningsHeld_, "more warning", "more warnings") +
+               " of the same kinds on other pages (each page's result lists its own)");
+    }
     if (gInterrupted) {
         std::fprintf(stderr, "zefseg: interrupted; %zu of %zu pages done\n", done_, jobs_.size());
         return 130;
     }
-    return failed_ ? 1 : 0;
+    return failed_ || indexFailed_ || streamFailed_ ? 1 : 0;
 }
 
 }  // namespace
@@ -772,6 +1156,12 @@ std::string PerPageName(const std::string& path, const std::string& pageName) {
     if (Lower(inner.extension().string()) == ".page" || Lower(inner.extension().string()) == ".alto") {
         ext = inner.extension().string() + ext;
         stem = inner.stem().string();
+    }
+    // The pages of "scan.tif" into "-o scan.page.xml" are "scan-p001.page.xml",
+    // not "scan-scan-p001.page.xml".
+    if (pageName.size() > stem.size() + 1 && pageName.compare(0, stem.size(), stem) == 0 &&
+        pageName[stem.size()] == '-') {
+        return (p.parent_path() / (pageName + ext)).string();
     }
     return (p.parent_path() / (stem + "-" + pageName + ext)).string();
 }

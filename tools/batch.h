@@ -8,6 +8,7 @@
 // that crashes the analysis is reported as failed while the batch goes on.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct BatchOptions {
     std::vector<std::string> inputs;  // files and folders
     bool recursive = false;           // descend into subfolders of folder inputs
     std::string output;               // -o; empty or "-" for standard output
+                                      // (image subcommands: "-" writes the image there)
     std::string outDir;               // --out-dir; one result per page
     OutputFormat format = OutputFormat::Json;
     std::string overlay;              // --overlay FILE
@@ -28,6 +30,9 @@ struct BatchOptions {
     double timeoutSeconds = 0;        // per page; 0 for none
     bool quiet = false;               // no progress bar
     bool verbose = false;             // a summary line per page on stderr
+    bool overwrite = false;           // --out-dir: redo pages whose result is already there
+    int64_t maxPixels = 0;            // refuse larger pages before decoding; 0: no limit
+    int64_t memoryBytes = 0;          // budget of the running workers; 0: from the machine
     std::vector<std::string> commandLine;  // recorded in the index
 };
 

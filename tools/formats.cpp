@@ -12,6 +12,8 @@
 // and ALTO's BASELINE, both as "x1,y1 x2,y2".
 #include "formats.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -80,6 +82,14 @@ std::string PolylinePoints(const Json& points) {
     return s.str();
 }
 
+// The outline of an item: its exact polygon when it has one (a box of a
+// straightened page, mapped back), else the corners of its box.
+std::string Outline(const Json& item) {
+    const Json& polygon = item.value("polygon", Json());
+    if (polygon.is_array() && polygon.size() >= 3) return PolylinePoints(polygon);
+    return Points(item.at("bbox"));
+}
+
 std::string ToString(const pugi::xml_document& doc) {
     std::ostringstream out;
     doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
@@ -146,6 +156,27 @@ std::string TypeOf(const Json& region) { return region.value("type", "other"); }
 
 bool IsVertical(const Json& region) {
     return region.value("direction", Json()) == "v";
+}
+
+// Separators lie between the regions of the reading order, not in it.
+bool IsOrdered(const Json& region) { return TypeOf(region) != "separator"; }
+
+// The thin rectangle a separator covers, from its end points and its
+// thickness, as PAGE points.
+std::string SeparatorPoints(const Json& r) {
+    const Json& ends = r.value("ends", Json());
+    if (!ends.is_array() || ends.size() != 2) return Outline(r);
+    const double x1 = ends[0].at(0).get<double>(), y1 = ends[0].at(1).get<double>();
+    const double x2 = ends[1].at(0).get<double>(), y2 = ends[1].at(1).get<double>();
+    const double len = std::hypot(x2 - x1, y2 - y1);
+    const double half = std::max(0.5, r.value("thickness", 1.0) / 2.0);
+    const double nx = len > 0 ? -(y2 - y1) / len * half : 0.0;
+    const double ny = len > 0 ? (x2 - x1) / len * half : half;
+    auto at = [](double v) { return static_cast<long>(std::lround(std::max(0.0, v))); };
+    std::ostringstream s;
+    s << at(x1 + nx) << ',' << at(y1 + ny) << ' ' << at(x2 + nx) << ',' << at(y2 + ny) << ' '
+      << at(x2 - nx) << ',' << at(y2 - ny) << ' ' << at(x1 - nx) << ',' << at(y1 - ny);
+    return s.str();
 }
 
 }  // namespace
@@ -227,6 +258,7 @@ std::string RenderPageXml(const Json& page, const std::string& xmlPath) {
         group.append_attribute("caption") = "Regions reading order";
         int index = 0;
         for (const auto& r : regions) {
+            if (!IsOrdered(r)) continue;
             pugi::xml_node ref = group.append_child("RegionRefIndexed");
             ref.append_attribute("index") = index++;
             ref.append_attribute("regionRef") = r.value("id", "").c_str();
@@ -238,6 +270,7 @@ std::string RenderPageXml(const Json& page, const std::string& xmlPath) {
         const char* element = type == "text"    ? "TextRegion"
                               : type == "table" ? "TableRegion"
                               : type == "image" ? "ImageRegion"
+                              : type == "separator" ? "SeparatorRegion"
                                                 : "UnknownRegion";
         pugi::xml_node reg = p.append_child(element);
         reg.append_attribute("id") = r.value("id", "").c_str();
@@ -248,14 +281,14 @@ std::string RenderPageXml(const Json& page, const std::string& xmlPath) {
             reg.append_attribute("readingDirection") = vertical ? "top-to-bottom" : "left-to-right";
             reg.append_attribute("textLineOrder") = vertical ? "right-to-left" : "top-to-bottom";
         }
-        reg.append_child("Coords").append_attribute("points") = Points(r.at("bbox")).c_str();
+        reg.append_child("Coords").append_attribute("points") =
+            (type == "separator" ? SeparatorPoints(r) : Outline(r)).c_str();
         if (type != "text") continue;
         for (const auto& li : r.value("lines", Json::array())) {
             const Json& line = lines.at(li.get<size_t>());
             pugi::xml_node tl = reg.append_child("TextLine");
             tl.append_attribute("id") = line.value("id", "").c_str();
-            tl.append_child("Coords").append_attribute("points") =
-                Points(line.at("bbox")).c_str();
+            tl.append_child("Coords").append_attribute("points") = Outline(line).c_str();
             if (line.contains("baseline")) {
                 tl.append_child("Baseline").append_attribute("points") =
                     PolylinePoints(line["baseline"]).c_str();
@@ -311,6 +344,7 @@ std::string RenderAlto(const std::vector<Json>& pages, const std::string& xmlPat
             pugi::xml_node group = order.append_child("OrderedGroup");
             group.append_attribute("ID") = (AltoPageId(k) + "_ro").c_str();
             for (const auto& r : regionsOfPage[k]) {
+                if (!IsOrdered(r)) continue;
                 pugi::xml_node ref = group.append_child("ElementRef");
                 ref.append_attribute("ID") = (blockId(k, r) + "_ref").c_str();
                 ref.append_attribute("REF") = blockId(k, r).c_str();
@@ -325,12 +359,25 @@ std::string RenderAlto(const std::vector<Json>& pages, const std::string& xmlPat
         n.append_attribute("WIDTH") = r.r - r.l;
         n.append_attribute("HEIGHT") = r.b - r.t;
     };
+    // The exact outline of an item of a straightened page, beside its box.
+    auto shape = [](pugi::xml_node n, const Json& item) {
+        const Json& polygon = item.value("polygon", Json());
+        if (!polygon.is_array() || polygon.size() < 3) return;
+        n.append_child("Shape").append_child("Polygon").append_attribute("POINTS") =
+            PolylinePoints(polygon).c_str();
+    };
+    const bool oneFile = std::all_of(pages.begin(), pages.end(), [&](const Json& p) {
+        return p.value("image", "") == pages[0].value("image", "");
+    });
     pugi::xml_node layout = root.append_child("Layout");
     for (size_t k = 0; k < pages.size(); ++k) {
         const Json& page = pages[k];
         pugi::xml_node p = layout.append_child("Page");
         p.append_attribute("ID") = AltoPageId(k).c_str();
-        p.append_attribute("PHYSICAL_IMG_NR") = static_cast<int>(k + 1);
+        // Pages of one image file keep their number in it (a page that
+        // failed leaves its gap); pages of several files are counted.
+        p.append_attribute("PHYSICAL_IMG_NR") =
+            oneFile ? page.value("page", static_cast<int>(k + 1)) : static_cast<int>(k + 1);
         p.append_attribute("HEIGHT") = page.value("height", 0);
         p.append_attribute("WIDTH") = page.value("width", 0);
         pugi::xml_node space = p.append_child("PrintSpace");
@@ -345,12 +392,14 @@ std::string RenderAlto(const std::vector<Json>& pages, const std::string& xmlPat
                 block.append_attribute("ID") = id.c_str();
                 place(block, r.at("bbox"));
                 block.append_attribute("BASEDIRECTION") = vertical ? "ttb" : "ltr";
+                shape(block, r);
                 int n = 0;
                 for (const auto& li : r.value("lines", Json::array())) {
                     const Json& line = lines.at(li.get<size_t>());
                     pugi::xml_node tl = block.append_child("TextLine");
                     tl.append_attribute("ID") = (id + "_l" + std::to_string(n++)).c_str();
                     place(tl, line.at("bbox"));
+                    shape(tl, line);
                     if (line.contains("baseline")) {
                         tl.append_attribute("BASELINE") = PolylinePoints(line["baseline"]).c_str();
                     }
@@ -365,10 +414,16 @@ std::string RenderAlto(const std::vector<Json>& pages, const std::string& xmlPat
                 block.append_attribute("ID") = id.c_str();
                 place(block, r.at("bbox"));
                 block.append_attribute("TYPE") = "table";
+                shape(block, r);
+            } else if (type == "separator") {
+                pugi::xml_node block = space.append_child("GraphicalElement");
+                block.append_attribute("ID") = id.c_str();
+                place(block, r.at("bbox"));
             } else {
                 pugi::xml_node block = space.append_child("Illustration");
                 block.append_attribute("ID") = id.c_str();
                 place(block, r.at("bbox"));
+                shape(block, r);
             }
         }
     }

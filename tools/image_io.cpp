@@ -19,9 +19,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <leptonica/allheaders.h>
+#include <tiffio.h>
 
 #include "atomic_file.h"
+#include "messages.h"
 #include "pdf_input.h"
 
 namespace zefseg_tool {
@@ -66,6 +69,46 @@ public:
 
 private:
     int saved_ = -1;
+};
+
+// libtiff reports damaged data (a strip cut short, "Premature EOL") as
+// warnings and decodes on; Leptonica turns its plain handlers off, so they
+// are caught through the extended ones, into the page being read on this
+// thread.
+struct Complaints {
+    std::string first;
+    int64_t count = 0;
+    std::string Summary() const {
+        if (count == 0) return "";
+        return "TIFF decoder: " + first +
+               (count > 1 ? " (and " + std::to_string(count - 1) + " more complaints)" : "") +
+               ": the page may be damaged";
+    }
+};
+
+thread_local Complaints* tTiffComplaints = nullptr;
+
+void CollectTiffComplaint(thandle_t, const char* module, const char* fmt, va_list ap) {
+    if (!tTiffComplaints) return;
+    if (tTiffComplaints->count++ > 0) return;
+    char buf[400];
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    tTiffComplaints->first = (module ? std::string(module) + ": " : std::string()) + buf;
+}
+
+struct TiffComplaints {
+    explicit TiffComplaints(Complaints* sink) {
+        static const bool installed = [] {
+            TIFFSetWarningHandlerExt(CollectTiffComplaint);
+            TIFFSetErrorHandlerExt(CollectTiffComplaint);
+            return true;
+        }();
+        (void)installed;
+        tTiffComplaints = sink;
+    }
+    ~TiffComplaints() { tTiffComplaints = nullptr; }
+    TiffComplaints(const TiffComplaints&) = delete;
+    TiffComplaints& operator=(const TiffComplaints&) = delete;
 };
 
 void CheckReadable(const std::string& path) {
@@ -136,27 +179,166 @@ void QuietImageLibrary() {
     setLeptDebugOK(0);
 }
 
-int32_t CountPages(const std::string& path) {
+namespace {
+
+// Follows the chain of page directories of a TIFF file without decoding
+// anything: the number of directories reached, and whether the chain ends
+// properly (a zero offset) rather than in a pointer out of the file, a
+// directory cut short or a loop.
+struct TiffChain {
+    int32_t directories = 0;
+    bool broken = false;
+};
+
+TiffChain WalkTiffChain(const std::string& path) {
+    TiffChain chain;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return chain;
+    struct stat st {};
+    ::fstat(fd, &st);
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    auto read = [&](uint64_t at, size_t n, uint8_t* out) {
+        return at + n <= size && ::pread(fd, out, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
+    };
+    uint8_t head[16] = {};
+    bool little = true, big = false;
+    auto value = [&](const uint8_t* p, size_t n) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < n; ++i) v |= uint64_t{p[little ? i : n - 1 - i]} << (8 * i);
+        return v;
+    };
+    if (!read(0, 8, head)) {
+        ::close(fd);
+        chain.broken = true;
+        return chain;
+    }
+    little = head[0] == 'I';
+    big = value(head + 2, 2) == 43;
+    uint64_t next = big ? (read(8, 8, head + 8) ? value(head + 8, 8) : 1) : value(head + 4, 4);
+    const size_t countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, offsetBytes = big ? 8 : 4;
+    std::vector<uint64_t> seen;
+    while (next != 0) {
+        uint8_t buf[8] = {};
+        if (next < 8 || std::find(seen.begin(), seen.end(), next) != seen.end() ||
+            !read(next, countBytes, buf)) {
+            chain.broken = true;
+            break;
+        }
+        seen.push_back(next);
+        const uint64_t entries = value(buf, countBytes);
+        const uint64_t after = next + countBytes + entries * entryBytes;
+        if (entries == 0 || entries > 4096 || !read(after, offsetBytes, buf)) {
+            chain.broken = true;
+            break;
+        }
+        ++chain.directories;
+        next = value(buf, offsetBytes);
+    }
+    ::close(fd);
+    return chain;
+}
+
+}  // namespace
+
+PageCount CountPages(const std::string& path) {
     CheckReadable(path);
-    if (IsPdfFile(path)) return CountPdfPages(path);
+    if (IsPdfFile(path)) {
+        const int32_t n = CountPdfPages(path);
+        return {n, n};
+    }
     StderrSilencer quiet;
     int32_t format = FileFormat(path);
-    if (!L_FORMAT_IS_TIFF(format)) return 1;
+    if (!L_FORMAT_IS_TIFF(format)) return {};
     FILE* f = fopenReadStream(path.c_str());
     if (!f) throw ToolError("cannot open");
     l_int32 n = 0;
     l_ok bad = tiffGetCount(f, &n);
     std::fclose(f);
-    if (bad || n < 1) throw ToolError("corrupt TIFF file");
-    return n;
+    TiffChain chain = WalkTiffChain(path);
+    if ((bad || n < 1) && chain.directories == 0) throw ToolError("corrupt TIFF file");
+    PageCount count;
+    count.readable = bad ? 0 : n;
+    count.pages = std::max<int32_t>(count.readable, chain.directories);
+    if (chain.broken || count.pages > count.readable) {
+        count.pages = std::max(count.pages, count.readable + 1);
+    }
+    return count;
 }
 
-LoadedPage LoadPage(const std::string& path, int32_t index, int32_t renderDpi) {
+namespace {
+
+void CheckPixels(int64_t w, int64_t h, int64_t maxPixels) {
+    if (maxPixels <= 0 || w * h <= maxPixels) return;
+    char buf[160];
+    std::snprintf(buf, sizeof buf,
+                  "the page is %lld x %lld pixels (%.0f million), above the limit of %.0f "
+                  "million (--max-pixels)",
+                  static_cast<long long>(w), static_cast<long long>(h),
+                  static_cast<double>(w * h) / 1e6, static_cast<double>(maxPixels) / 1e6);
+    throw ToolError(buf);
+}
+
+}  // namespace
+
+ImageHeader ReadPageHeader(const std::string& path, int32_t index, int64_t maxPixels) {
+    if (IsPdfFile(path)) {
+        // Sized as an A4 colour page at 300 dpi for the memory plan.
+        ImageHeader a4;
+        a4.width = 2480;
+        a4.height = 3508;
+        a4.bitsPerPixel = 32;
+        return a4;
+    }
+    l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, cmap = 0, res = 0;
+    l_ok bad = 1;
+    {
+        StderrSilencer quiet;
+        if (findFileFormat(path.c_str(), &format) == 0 && L_FORMAT_IS_TIFF(format)) {
+            bad = readHeaderTiff(path.c_str(), index, &w, &h, &bps, &spp, &res, &cmap, &format);
+        } else {
+            bad = pixReadHeader(path.c_str(), &format, &w, &h, &bps, &spp, &cmap);
+        }
+    }
+    if (bad || w <= 0 || h <= 0) {
+        throw ToolError(index > 0 ? "cannot read the header of page " + std::to_string(index + 1)
+                                  : std::string("cannot read the image header (corrupt or "
+                                                "unsupported file)"));
+    }
+    ImageHeader header;
+    header.width = w;
+    header.height = h;
+    const int32_t bits = std::max(1, bps) * std::max(1, spp);
+    header.bitsPerPixel = bits == 1 && !cmap ? 1 : bits <= 8 || cmap ? 8 : 32;
+    CheckPixels(w, h, maxPixels);
+    return header;
+}
+
+int64_t EstimatePageMemory(const ImageHeader& header) {
+    // Per pixel: the decoded page, for grey and colour pages a grey copy and
+    // the binariser's background maps (about 3 bytes), the bilevel page in
+    // two layouts and the library's maps of it (about 1 byte); plus the
+    // process itself.
+    const int64_t pixels = header.Pixels();
+    const int64_t decoded = pixels * header.bitsPerPixel / 8;
+    const int64_t working = header.bitsPerPixel == 1 ? pixels : pixels * 4;
+    return decoded + working + (int64_t{64} << 20);
+}
+
+LoadedPage LoadPage(const std::string& path, int32_t index, int32_t renderDpi,
+                    int64_t maxPixels) {
     CheckReadable(path);
-    if (IsPdfFile(path)) return LoadPdfPage(path, index, renderDpi);
+    if (IsPdfFile(path)) {
+        // A PDF page's size is known only once poppler has it: checked then.
+        LoadedPage page = LoadPdfPage(path, index, renderDpi);
+        CheckPixels(pixGetWidth(page.pix.get()), pixGetHeight(page.pix.get()), maxPixels);
+        return page;
+    }
     int32_t format = FileFormat(path);
+    ReadPageHeader(path, index, maxPixels);
     PixPtr pix;
+    Complaints complaints;
     if (L_FORMAT_IS_TIFF(format)) {
+        TiffComplaints collect(&complaints);
         pix = Own(pixReadTiff(path.c_str(), index));
     } else if (index == 0) {
         pix = Own(pixRead(path.c_str()));
@@ -171,6 +353,7 @@ LoadedPage LoadPage(const std::string& path, int32_t index, int32_t renderDpi) {
     }
 
     LoadedPage page;
+    if (complaints.count > 0) page.warnings.push_back(complaints.Summary());
     page.fileXRes = std::max<int32_t>(0, pixGetXRes(pix.get()));
     page.fileYRes = std::max<int32_t>(0, pixGetYRes(pix.get()));
     page.fileBits = pixGetDepth(pix.get());
@@ -229,7 +412,9 @@ PixPtr Binarize(const LoadedPage& page, const BinarizeOptions& options, int32_t 
         case BinarizeMethod::Sauvola: {
             // A window of about a twentieth of an inch each side of the pixel
             // spans a few strokes of body text: 15 pixels at 300 dpi.
-            int32_t half = std::max(2, dpi / 20);
+            // The resolution is taken within 50..1200 dpi: a forged --dpi
+            // must not ask for a window of gigabytes.
+            int32_t half = std::max(2, std::clamp(dpi, 50, 1200) / 20);
             half = std::min({half, (w - 3) / 2, (h - 3) / 2});
             if (half >= 2) {
                 // Tiles of about 1000 pixels keep the integral images small.
@@ -379,23 +564,29 @@ bool IsPageFile(const std::string& path, std::string* whyNot) {
     return true;
 }
 
-void WriteImage(Pix* pix, const std::string& path) {
-    int32_t format = WriteFormatFor(path, pixGetDepth(pix));
+std::string EncodeImage(Pix* pix, const std::string& name) {
+    int32_t format = WriteFormatFor(name, pixGetDepth(pix));
     if (format == IFF_UNKNOWN) {
-        throw ToolError("cannot write " + path +
+        throw ToolError("cannot write " + Printable(name) +
                         ": unknown image type (use .png, .tif, .pbm, .bmp or .jpg)");
     }
     PixPtr converted;
     if (format == IFF_JFIF_JPEG && pixGetDepth(pix) == 1) {
         converted = Own(pixConvertTo8(pix, 0));
+        if (!converted) throw ToolError("out of memory");
         pix = converted.get();
     }
-    std::string tmp = TemporaryNameFor(path, getpid());
-    if (pixWrite(tmp.c_str(), pix, format) != 0) {
-        std::remove(tmp.c_str());
-        throw ToolError("cannot write " + path);
+    l_uint8* data = nullptr;
+    size_t size = 0;
+    if (pixWriteMem(&data, &size, pix, format) != 0 || !data) {
+        if (data) lept_free(data);
+        throw ToolError("cannot encode " + Printable(name));
     }
-    CommitTemporary(tmp, path);
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    lept_free(data);
+    return bytes;
 }
+
+void WriteImage(Pix* pix, const std::string& path) { WriteFileAtomic(path, EncodeImage(pix, path)); }
 
 }  // namespace zefseg_tool

@@ -66,6 +66,9 @@ struct LoadedPage {
     int32_t fileBits = 1;  // bits per pixel of the file (24 for colour)
     int32_t fileXRes = 0;  // resolution the file states, 0 when none
     int32_t fileYRes = 0;
+    // What the decoder complained of while reading the page (a damaged
+    // strip, say): the page may not be what was scanned.
+    std::vector<std::string> warnings;
 };
 
 // How grey and colour pages become bilevel.
@@ -82,13 +85,44 @@ std::string DescribeBinarization(const LoadedPage& page, const BinarizeOptions& 
 // line per file.
 void QuietImageLibrary();
 
-// The number of pages of an image file (several for TIFF and PDF).  Throws
-// ToolError when the file cannot be opened or is not an image.
-int32_t CountPages(const std::string& path);
+// The pages of an image file (several for TIFF and PDF).  A TIFF file whose
+// chain of page directories breaks off has one page more than can be read:
+// the page where it breaks, reported as failed rather than dropped.
+struct PageCount {
+    int32_t pages = 1;
+    int32_t readable = 1;  // pages before the break (all of them when none)
+};
 
-// Reads page `index` (0 first) of a file.  A PDF page that is not one
-// scanned image is rendered at renderDpi (0: 300).  Throws ToolError.
-LoadedPage LoadPage(const std::string& path, int32_t index, int32_t renderDpi = 0);
+// Throws ToolError when the file cannot be opened or is not an image.
+PageCount CountPages(const std::string& path);
+
+// The largest page the tool decodes by default, in pixels: 150 million lets
+// an A2 page scanned at 600 dpi through (9921 x 14031 = 139 million) and
+// refuses the forged headers of decompression bombs before a byte of them
+// is decoded.  A colour page of this size takes about 2.5 GB to analyse.
+constexpr int64_t kDefaultMaxPixels = 150'000'000;
+
+// What a page's header says, read without decoding the page.
+struct ImageHeader {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bitsPerPixel = 1;  // as decoded: 1, 8 or 32
+    int64_t Pixels() const { return int64_t{width} * height; }
+};
+
+// Reads the header of page `index`.  Throws ToolError when it cannot be
+// read, or when the page has more than `maxPixels` pixels (0: no limit).
+ImageHeader ReadPageHeader(const std::string& path, int32_t index, int64_t maxPixels);
+
+// Bytes of memory the analysis of such a page needs at most, roughly (the
+// decoded page, its grey and bilevel copies and the library's working maps).
+int64_t EstimatePageMemory(const ImageHeader& header);
+
+// Reads page `index` (0 first) of a file, after checking its header against
+// `maxPixels`.  A PDF page that is not one scanned image is rendered at
+// renderDpi (0: 300).  Throws ToolError.
+LoadedPage LoadPage(const std::string& path, int32_t index, int32_t renderDpi = 0,
+                    int64_t maxPixels = kDefaultMaxPixels);
 
 // The bilevel page the layout analysis sees (ink = 1).
 PixPtr Binarize(const LoadedPage& page, const BinarizeOptions& options, int32_t dpi);
@@ -100,9 +134,12 @@ PixPtr BilevelToPix(const BilevelPage& page, int32_t dpi);
 // Grey or colour rows for the skew detector (bitsPerPixel 8 or 24).
 RasterPage PixToRaster(Pix* pix, int32_t bitsPerPixel);
 
-// Writes an image, atomically (temporary name, then rename); the format
-// follows the extension: .png, .tif/.tiff (G4 for 1-bit), .pbm/.pnm, .bmp.
-// Throws ToolError.
+// Encodes an image in memory; the format follows the extension of `name`:
+// .png, .tif/.tiff (G4 for 1-bit), .pbm/.pnm, .bmp, .jpg/.jpeg (8-bit
+// grey for 1-bit pages).  Throws ToolError.
+std::string EncodeImage(Pix* pix, const std::string& name);
+
+// Encodes an image and writes it through WriteFileAtomic.  Throws ToolError.
 void WriteImage(Pix* pix, const std::string& path);
 
 // True when the extension names an image format the tool writes.

@@ -1,9 +1,16 @@
 // text_lines.cpp - the row step: whole text lines from the layout's line
 // entries, inside each text region.
 //
-// Everything is worked out along and across the line (x and y for
+// A region's lines run the way most of its entries run (by their length)
+// when they clearly agree, else the region's way.  Everything is worked out
+// along and across the line (x and y for
 // horizontal text, y and x for vertical columns), so one procedure serves
-// both directions.  In each region:
+// both directions, and in a levelled frame: the rows' slope is measured on
+// the page's long pieces (the rise between the median letter bottoms of
+// each half of a piece; the median over all pieces), and every box is moved
+// across by the rise at its centre, so that rows of a page scanned a little
+// askew run level.  The pieces are rebuilt there from their components.
+// In each region:
 //
 //  1. A piece much higher than its own letters (the median height of the
 //     components whose centres lie in it) is looked at from across: the
@@ -21,20 +28,28 @@
 //     higher one's), within a gap of a few line heights.  Only pairs that
 //     choose each other are joined, so a piece never bridges to a row it
 //     merely touches; a few rounds join the chains that the first round's
-//     choices left apart.  Rows much thinner than a line (dots, accents, the
+//     choices left apart.  The marks that lie in no piece (the layout
+//     leaves some words out of its lines) take part as pieces of their
+//     own, so a row broken around them is joined through them; rows of such
+//     marks alone are dropped, the layout having seen no line there.  Rows
+//     much thinner than a line (dots, accents, the
 //     small reading marks beside a column) then join the line they run
 //     along.
 //  4. The page's components are handed to the lines: a component whose
 //     centre lies in a line belongs to it; one just beside a line's end and
 //     mostly within its height (a comma, a dot the layout left loose) joins
 //     that line.  A line's box is the box of its components.
-//  5. Horizontal lines of at least three letters get a baseline: the
+//  5. A line far thinner than the page's lines (the length-weighted median
+//     height of the long lines of that direction over all regions) is a row
+//     of specks, ruler ticks or halves of marks, and is dropped.
+//  6. Horizontal lines of at least three letters get a baseline: the
 //     median bottom of the letters in each half of the line, the two points
 //     joined and carried to the line's ends.  Medians keep descenders and
 //     punctuation from moving it.
 #include "text_lines.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace zefseg_tool {
@@ -48,13 +63,18 @@ constexpr int32_t kJoinGapPct = 250;      // word gaps up to this many percent o
 constexpr int32_t kLooseReachPct = 50;    // a loose mark this close to a line end joins the line
 constexpr int32_t kHugePct = 250;         // a component higher than this is no letter of a line
 constexpr int32_t kThinRowPct = 50;       // rows thinner than this share of the line height are marks
+constexpr int32_t kMinLinePct = 40;       // lines thinner than this share of the page's line height are dropped
+constexpr int32_t kDirectionMajority = 2; // entries of one direction this many times longer decide it
 constexpr int32_t kJoinRounds = 3;
 constexpr int32_t kBaselineMinLetters = 3;
+constexpr size_t kSlopeMinLetters = 3;    // components in each half of a piece that measures the slope
+constexpr double kMaxSlope = 0.1;         // steeper rows (about 6 degrees) are not believed
 
 // A box seen along and across the line, half open both ways.
 struct Span {
     int32_t a0 = 0, a1 = 0;  // along the line
     int32_t c0 = 0, c1 = 0;  // across it
+    bool entry = false;      // holds a piece of one of the layout's own lines
     int32_t Along() const { return a1 - a0; }
     int32_t Across() const { return c1 - c0; }
     int32_t AlongMid2() const { return a0 + a1; }
@@ -71,7 +91,7 @@ Box ToBox(const Span& s, bool vertical) {
 
 Span Joined(const Span& a, const Span& b) {
     return Span{std::min(a.a0, b.a0), std::max(a.a1, b.a1), std::min(a.c0, b.c0),
-                std::max(a.c1, b.c1)};
+                std::max(a.c1, b.c1), a.entry || b.entry};
 }
 
 int32_t AcrossOverlap(const Span& a, const Span& b) {
@@ -289,8 +309,11 @@ std::vector<Span> SplitRows(const Span& piece, const std::vector<Span>& comps) {
         filled[b] = true;
     }
     std::vector<Span> out;
-    for (size_t b = 0; b < rows.size(); ++b)
-        if (filled[b]) out.push_back(rows[b]);
+    for (size_t b = 0; b < rows.size(); ++b) {
+        if (!filled[b]) continue;
+        rows[b].entry = piece.entry;
+        out.push_back(rows[b]);
+    }
     return out;
 }
 
@@ -472,17 +495,104 @@ bool Baseline(const WholeLine& line, int32_t out[4]) {
     return true;
 }
 
-std::vector<WholeLine> RowStep(const TextRegionBox& region, const std::vector<Box>& entryBoxes,
-                               const std::vector<Box>& compBoxes) {
-    const bool v = region.vertical;
-    std::vector<Span> pieces, comps;
-    for (const Box& b : entryBoxes) pieces.push_back(ToSpan(b, v));
-    for (const Box& b : compBoxes) comps.push_back(ToSpan(b, v));
+// Samples of the rows' slope (across per along, with the piece's length as
+// weight) from the long pieces of one region: the rise between the median
+// positions of the components in the piece's two halves, measured on the
+// letters' bottoms in horizontal text (the baseline: only descenders leave
+// it) and on their centres in vertical columns.
+void AddSlopeSamples(const std::vector<Span>& pieces, const std::vector<Span>& comps,
+                     bool vertical, std::vector<std::pair<double, int64_t>>& samples) {
+    for (const Span& p : pieces) {
+        std::vector<int32_t> across[2], along[2];
+        for (const Span& c : comps) {
+            if (!HoldsCentre(p, c)) continue;
+            const int half = c.AlongMid2() < p.AlongMid2() ? 0 : 1;
+            across[half].push_back(vertical ? c.AcrossMid2() : 2 * c.c1);
+            along[half].push_back(c.AlongMid2());
+        }
+        if (across[0].size() < kSlopeMinLetters || across[1].size() < kSlopeMinLetters) continue;
+        const double run = Median(along[1]) - Median(along[0]);
+        if (run <= 0) continue;
+        const double slope = (Median(across[1]) - Median(across[0])) / run;
+        if (std::fabs(slope) <= kMaxSlope) samples.emplace_back(slope, p.Along());
+    }
+}
 
+// The weighted median of the samples; 0 for none.
+double MedianSlope(std::vector<std::pair<double, int64_t>> samples) {
+    if (samples.empty()) return 0.0;
+    std::sort(samples.begin(), samples.end());
+    int64_t total = 0, seen = 0;
+    for (const auto& sl : samples) total += sl.second;
+    for (const auto& sl : samples) {
+        seen += sl.second;
+        if (2 * seen >= total) return sl.first;
+    }
+    return samples.back().first;
+}
+
+// A box moved across by the rise of the rows at its centre, so that rows
+// run level: the frame the rows are worked out in.
+Span Levelled(const Span& s, double slope, int32_t origin) {
+    const int32_t shift =
+        static_cast<int32_t>(std::lround(slope * (s.AlongMid2() / 2.0 - origin)));
+    return Span{s.a0, s.a1, s.c0 - shift, s.c1 - shift};
+}
+
+// The pieces rebuilt in the levelled frame from their components: each
+// component goes to the piece that holds its centre and whose centre line
+// (sloping with the rows) passes nearest to it.  `taken` tells which
+// components went to a piece.
+std::vector<Span> LevelledPieces(const std::vector<Span>& pieces, const std::vector<Span>& comps,
+                                 const std::vector<Span>& levelled, double slope, int32_t origin,
+                                 std::vector<bool>& taken) {
+    taken.assign(comps.size(), false);
+    std::vector<Span> out(pieces.size());
+    std::vector<bool> filled(pieces.size(), false);
+    for (size_t k = 0; k < comps.size(); ++k) {
+        const Span& c = comps[k];
+        int32_t best = -1;
+        double bestDist = 0.0;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const Span& p = pieces[i];
+            if (!HoldsCentre(p, c)) continue;
+            const double line = p.AcrossMid2() + slope * (c.AlongMid2() - p.AlongMid2());
+            const double d = std::fabs(c.AcrossMid2() - line);
+            if (best < 0 || d < bestDist) {
+                best = static_cast<int32_t>(i);
+                bestDist = d;
+            }
+        }
+        if (best < 0) continue;
+        const size_t b = static_cast<size_t>(best);
+        out[b] = filled[b] ? Joined(out[b], levelled[k]) : levelled[k];
+        filled[b] = true;
+        taken[k] = true;
+    }
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (!filled[i]) out[i] = Levelled(pieces[i], slope, origin);
+        out[i].entry = true;
+    }
+    return out;
+}
+
+std::vector<WholeLine> RowStep(const TextRegionBox& region, const std::vector<Span>& pieces,
+                               const std::vector<Span>& comps, double slope) {
+    const bool v = region.vertical;
+    // Rows are found level; the components keep their own boxes.
+    const int32_t origin = ToSpan(region.box, v).a0;
+    std::vector<Span> level;
+    for (const Span& c : comps) level.push_back(Levelled(c, slope, origin));
+    std::vector<bool> taken;
     std::vector<Span> rows;
-    for (const Span& p : pieces)
-        for (const Span& s : SplitRows(p, comps)) rows.push_back(s);
-    const int32_t height = TypicalLineHeight(rows, comps);
+    for (const Span& p : LevelledPieces(pieces, comps, level, slope, origin, taken))
+        for (const Span& s : SplitRows(p, level)) rows.push_back(s);
+    const int32_t height = TypicalLineHeight(rows, level);
+    // Marks the layout left out of its lines take part in the joining, so
+    // that a row the layout broke around them is joined through them; rows
+    // of such marks alone are no lines.
+    for (size_t k = 0; k < comps.size(); ++k)
+        if (!taken[k] && 100 * comps[k].Across() <= kHugePct * height) rows.push_back(level[k]);
     const int32_t maxGap = kJoinGapPct * height / 100;
     for (int32_t round = 0; round < kJoinRounds; ++round) {
         bool changed = false;
@@ -490,21 +600,21 @@ std::vector<WholeLine> RowStep(const TextRegionBox& region, const std::vector<Bo
         if (!changed) break;
     }
     rows = AbsorbThinRows(std::move(rows), height);
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [](const Span& r) { return !r.entry; }),
+               rows.end());
 
     std::vector<std::vector<Span>> members(rows.size());
-    for (const Span& c : comps) {
-        if (100 * c.Across() > kHugePct * height) continue;
-        const int32_t i = LineOf(c, rows, height);
-        if (i >= 0) members[static_cast<size_t>(i)].push_back(c);
+    for (size_t k = 0; k < comps.size(); ++k) {
+        if (100 * comps[k].Across() > kHugePct * height) continue;
+        const int32_t i = LineOf(level[k], rows, height);
+        if (i >= 0) members[static_cast<size_t>(i)].push_back(comps[k]);
     }
     std::vector<WholeLine> lines;
     for (size_t i = 0; i < rows.size(); ++i) {
         std::vector<Span>& m = members[i];
-        Span box = rows[i];
-        if (!m.empty()) {
-            box = m[0];
-            for (const Span& c : m) box = Joined(box, c);
-        }
+        if (m.empty()) continue;  // a piece whose marks all went to other lines
+        Span box = m[0];
+        for (const Span& c : m) box = Joined(box, c);
         std::sort(m.begin(), m.end(), [](const Span& x, const Span& y) {
             if (x.a0 != y.a0) return x.a0 < y.a0;
             if (x.c0 != y.c0) return x.c0 < y.c0;
@@ -536,21 +646,61 @@ std::vector<WholeLine> RowStep(const TextRegionBox& region, const std::vector<Bo
 std::vector<std::vector<WholeLine>> FindWholeLines(const InkRows& page,
                                                    const std::vector<TextRegionBox>& regions,
                                                    const std::vector<LineEntryBox>& entries) {
-    std::vector<std::vector<Box>> entriesOf(regions.size()), compsOf(regions.size());
+    const size_t n = regions.size();
+    // The direction of a region's lines is that of most of its entries (by
+    // their length) when they clearly agree, else the region's own: a
+    // region the layout called horizontal may hold columns all the same.
+    std::vector<TextRegionBox> seen = regions;
+    std::vector<int32_t> regionOf;
+    std::vector<int64_t> rowLength(n, 0), columnLength(n, 0);
     for (const LineEntryBox& e : entries) {
-        if (e.kind < 4 || e.kind > 6) continue;
-        const int32_t r = RegionOf(e.box, regions);
-        if (r >= 0) entriesOf[static_cast<size_t>(r)].push_back(e.box);
+        const int32_t r = (e.kind < 4 || e.kind > 6) ? -1 : RegionOf(e.box, regions);
+        regionOf.push_back(r);
+        if (r < 0) continue;
+        if (e.kind == 4) rowLength[static_cast<size_t>(r)] += e.box.right - e.box.left;
+        if (e.kind == 5) columnLength[static_cast<size_t>(r)] += e.box.bottom - e.box.top;
+    }
+    for (size_t k = 0; k < n; ++k) {
+        if (columnLength[k] > kDirectionMajority * rowLength[k]) seen[k].vertical = true;
+        if (rowLength[k] > kDirectionMajority * columnLength[k]) seen[k].vertical = false;
+    }
+    std::vector<std::vector<Span>> piecesOf(n), compsOf(n);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (regionOf[i] < 0) continue;
+        const size_t k = static_cast<size_t>(regionOf[i]);
+        piecesOf[k].push_back(ToSpan(entries[i].box, seen[k].vertical));
     }
     for (const Box& c : PageComponents(page)) {
         const int32_t r = RegionOf(c, regions);
-        if (r >= 0) compsOf[static_cast<size_t>(r)].push_back(c);
+        if (r >= 0) {
+            const size_t k = static_cast<size_t>(r);
+            compsOf[k].push_back(ToSpan(c, seen[k].vertical));
+        }
     }
-    std::vector<std::vector<WholeLine>> out(regions.size());
-    for (size_t i = 0; i < regions.size(); ++i) {
-        if (entriesOf[i].empty()) continue;
-        out[i] = RowStep(regions[i], entriesOf[i], compsOf[i]);
+    // The skew is the page's: one slope for each direction, from the pieces
+    // of all its regions (a single region has too few to tell it well).
+    std::vector<std::pair<double, int64_t>> samples[2];
+    for (size_t i = 0; i < n; ++i) {
+        const bool v = seen[i].vertical;
+        AddSlopeSamples(piecesOf[i], compsOf[i], v, samples[v ? 1 : 0]);
     }
+    const double slope[2] = {MedianSlope(samples[0]), MedianSlope(samples[1])};
+    std::vector<std::vector<WholeLine>> out(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (piecesOf[i].empty()) continue;
+        out[i] = RowStep(seen[i], piecesOf[i], compsOf[i], slope[seen[i].vertical ? 1 : 0]);
+    }
+    // The page's line height in each direction, from the lines of all its
+    // regions: a line far thinner than that is a row of specks, ticks or
+    // the halves of marks the layout took apart, no line of text.
+    std::vector<Span> all[2];
+    for (const auto& lines : out)
+        for (const WholeLine& l : lines) all[l.vertical ? 1 : 0].push_back(ToSpan(l.box, l.vertical));
+    const int32_t pageHeight[2] = {TypicalLineHeight(all[0], {}), TypicalLineHeight(all[1], {})};
+    auto thin = [&](const WholeLine& l) {
+        return 100 * ToSpan(l.box, l.vertical).Across() < kMinLinePct * pageHeight[l.vertical ? 1 : 0];
+    };
+    for (auto& lines : out) lines.erase(std::remove_if(lines.begin(), lines.end(), thin), lines.end());
     return out;
 }
 

@@ -1,6 +1,7 @@
 // zefseg_main.cpp - the zefseg command line: subcommands, their options, and
 // the checks that arguments fit together, before the batch runs.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "analysis.h"
 #include "batch.h"
 #include "image_io.h"
+#include "messages.h"
 #include "report.h"
 
 using namespace zefseg_tool;
@@ -25,7 +27,9 @@ struct Cli {
     std::string binarize = "otsu";
     int threshold = 0;
     std::string format = "json";
-    std::string depth = "auto";
+    std::string depth = "1";
+    std::string prepare = "all";
+    int rotate = 0;
     double angle = 0;
     std::string imageFormat = "png";
     std::vector<std::string> boxes;
@@ -34,20 +38,32 @@ struct Cli {
     bool report = false;     // --report: OUT/report after the batch
     std::string reportDir;   // the report subcommand's out-dir
     int reportJobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    double maxMegapixels = static_cast<double>(kDefaultMaxPixels) / 1e6;
+    double memoryMegabytes = 0;
 };
 
 const char* const kFooter =
     "Inputs: PNG, TIFF (G4 and multi-page: every page), PNM, JPEG, BMP, PDF (every page),\n"
-    "or folders of them (files taken by their content).\n"
+    "or folders of them (files taken by their content); '-' reads one from standard input.\n"
     "Boxes are l,t,r,b in pixels, right and bottom exclusive.";
+
+const char* const kImageFooter =
+    "Inputs: PNG, TIFF (G4 and multi-page: every page), PNM, JPEG, BMP, PDF (every page),\n"
+    "or folders of them (files taken by their content); '-' reads one from standard input.\n"
+    "Boxes are l,t,r,b in pixels, right and bottom exclusive.\n"
+    "Writes the image to -o FILE (-o - : standard output, as --image-format) or into\n"
+    "--out-dir, and the page's measurements as JSON on standard output (unless the image\n"
+    "goes there; -v gives them as one line on stderr).";
 
 // Options every subcommand takes: where pages come from, how they are read,
 // where results go, how many run at once.
 void AddCommon(CLI::App* sub, Cli& c, bool imageResult) {
-    sub->add_option("inputs", c.batch.inputs, "Image files or folders of them")->required();
+    sub->add_option("inputs", c.batch.inputs, "Image files or folders of them ('-': standard input)")
+        ->required();
     CLI::Option* out = sub->add_option(
         "-o,--output", c.batch.output,
-        imageResult ? "Image to write (.png, .tif, .pbm, .bmp; several pages: FILE-NAME.ext)"
+        imageResult ? "Image to write (.png, .tif, .pbm, .bmp, .jpg; '-': standard output; "
+                      "several pages: FILE-NAME.ext)"
                     : "File to write instead of standard output");
     sub->add_option("--out-dir", c.batch.outDir,
                     "Folder for one result per page, with an index.json of the batch")
@@ -68,11 +84,38 @@ void AddCommon(CLI::App* sub, Cli& c, bool imageResult) {
         ->capture_default_str();
     sub->add_option("--timeout", c.batch.timeoutSeconds,
                     "Give up on a page after this many seconds (0: never)")
-        ->check(CLI::Range(0.0, 1e7));
+        ->check(CLI::Validator(
+            [](std::string& v) -> std::string {
+                double d = 0;
+                try {
+                    size_t used = 0;
+                    d = std::stod(v, &used);
+                    if (used != v.size()) return "not a number: " + v;
+                } catch (const std::exception&) {
+                    return "not a number: " + v;
+                }
+                return std::isfinite(d) && d >= 0 && d <= 1e7
+                           ? std::string()
+                           : "seconds from 0 to 10000000, not " + v;
+            },
+            "SECONDS"));
+    sub->add_option("--max-pixels", c.maxMegapixels,
+                    "Refuse pages larger than this many million pixels, from their header "
+                    "before decoding (0: no limit)")
+        ->check(CLI::Range(0.0, 1e6))
+        ->capture_default_str();
+    sub->add_option("--memory", c.memoryMegabytes,
+                    "Memory in MB the workers may take together; --jobs starts no more "
+                    "workers than the pages at hand fit in (default: 4/5 of what is free)")
+        ->check(CLI::Range(0.0, 1e9));
+    sub->add_flag("--overwrite", c.batch.overwrite,
+                  "With --out-dir: redo pages whose result from an earlier run is newer than "
+                  "the input (they are skipped otherwise)");
     sub->add_flag("-r,--recursive", c.batch.recursive, "Look for images in subfolders too");
     sub->add_flag("-q,--quiet", c.batch.quiet, "No progress bar");
-    sub->add_flag("-v,--verbose", c.batch.verbose, "A one-line summary of each page on stderr");
-    sub->footer(kFooter);
+    sub->add_flag("-v,--verbose", c.batch.verbose,
+                  "A one-line summary of each page on stderr, and each file of a folder left out");
+    sub->footer(imageResult ? kImageFooter : kFooter);
 }
 
 void AddArea(CLI::App* sub, Cli& c, const char* what) {
@@ -95,8 +138,9 @@ void AddTextOutputs(CLI::App* sub, Cli& c) {
 }
 
 void AddImageFormat(CLI::App* sub, Cli& c) {
-    sub->add_option("--image-format", c.imageFormat, "Image type of results in --out-dir")
-        ->check(CLI::IsMember({"png", "tif", "pbm", "bmp"}))
+    sub->add_option("--image-format", c.imageFormat,
+                    "Image type of results in --out-dir or on standard output (-o -)")
+        ->check(CLI::IsMember({"png", "tif", "pbm", "bmp", "jpg"}))
         ->capture_default_str();
 }
 
@@ -106,10 +150,26 @@ void AddReport(CLI::App* sub, Cli& c) {
                   "(needs --out-dir)");
 }
 
+void AddPrepare(CLI::App* sub, Cli& c) {
+    sub->add_option("--prepare", c.prepare,
+                    "Page preparation before the analysis: all, none, or a comma-separated "
+                    "list of resample (to 300 dpi below 150 or above 1000 dpi), deskew, "
+                    "borders (whiten dark scanner borders and book edges)")
+        ->capture_default_str();
+}
+
+void AddRotate(CLI::App* sub, Cli& c) {
+    sub->add_option("--rotate", c.rotate,
+                    "Turn the page clockwise by this many degrees before everything else; "
+                    "results are given on the image as it is")
+        ->check(CLI::IsMember({0, 90, 180, 270}))
+        ->capture_default_str();
+}
+
 void AddDepth(CLI::App* sub, Cli& c) {
     sub->add_option("--depth", c.depth,
-                    "Measure on the 1-bit page, on 8-bit grey or 24-bit colour "
-                    "(auto: the depth of the image)")
+                    "Measure on the 1-bit page (the precise detector), on 8-bit grey or "
+                    "24-bit colour (auto: the depth of the image)")
         ->check(CLI::IsMember({"auto", "1", "8", "24"}))
         ->capture_default_str();
 }
@@ -122,8 +182,9 @@ bool Finish(Cli& c, Command command) {
     try {
         if (!c.area.empty()) a.area = ParseBox(c.area);
         for (const std::string& b : c.boxes) a.boxes.push_back(ParseBox(b));
+        a.prepare = ParsePrepareSteps(c.prepare);
     } catch (const ToolError& e) {
-        std::fprintf(stderr, "zefseg %s: %s\n", CommandName(command), e.what());
+        std::fprintf(stderr, "zefseg %s: %s\n", CommandName(command), Printable(e.what()).c_str());
         return false;
     }
     a.directions = c.direction == "horizontal" ? Directions::Horizontal
@@ -136,28 +197,39 @@ bool Finish(Cli& c, Command command) {
         a.binarize.method = c.binarize == "sauvola" ? BinarizeMethod::Sauvola : BinarizeMethod::Otsu;
     }
     a.withLines = !c.noLines;
+    a.quarterTurns = c.rotate / 90;
     a.lineForm = c.lineForm == "pieces" ? LineForm::Pieces : LineForm::Whole;
     a.skewDepth = c.depth == "auto" ? 0 : std::stoi(c.depth);
     c.batch.format = c.format == "page"   ? OutputFormat::Page
                      : c.format == "alto" ? OutputFormat::Alto
                                           : OutputFormat::Json;
     c.batch.imageExtension = "." + c.imageFormat;
+    c.batch.maxPixels = static_cast<int64_t>(c.maxMegapixels * 1e6);
+    c.batch.memoryBytes = static_cast<int64_t>(c.memoryMegabytes * 1048576.0);
     if (WritesImage(command)) {
-        if (c.batch.outDir.empty() && (c.batch.output.empty() || c.batch.output == "-")) {
-            std::fprintf(stderr, "zefseg %s: writes an image: give -o FILE or --out-dir DIR\n",
+        if (c.batch.outDir.empty() && c.batch.output.empty()) {
+            std::fprintf(stderr,
+                         "zefseg %s: writes an image: give -o FILE (-o - for standard output) "
+                         "or --out-dir DIR\n",
                          CommandName(command));
             return false;
         }
-        if (c.batch.outDir.empty() && !IsWritableImageName(c.batch.output)) {
+        if (c.batch.outDir.empty() && c.batch.output != "-" &&
+            !IsWritableImageName(c.batch.output)) {
             std::fprintf(stderr,
                          "zefseg %s: %s: unknown image type (use .png, .tif, .pbm, .bmp or .jpg)\n",
-                         CommandName(command), c.batch.output.c_str());
+                         CommandName(command), Printable(c.batch.output).c_str());
             return false;
         }
     }
     if (!c.batch.overlay.empty() && !IsWritableImageName(c.batch.overlay)) {
         std::fprintf(stderr, "zefseg %s: %s: unknown image type for the overlay (use .png)\n",
-                     CommandName(command), c.batch.overlay.c_str());
+                     CommandName(command), Printable(c.batch.overlay).c_str());
+        return false;
+    }
+    if (!c.batch.outDir.empty() && c.batch.output == "-") {
+        std::fprintf(stderr, "zefseg %s: -o - and --out-dir exclude each other\n",
+                     CommandName(command));
         return false;
     }
     return true;
@@ -171,7 +243,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) c.batch.commandLine.emplace_back(argv[i]);
 
     CLI::App app{"zefseg - page-layout analysis of scanned pages (libzefseg32)", "zefseg"};
-    app.set_version_flag("--version", std::string("zefseg ") + ZEFSEG_TOOL_VERSION);
+    app.set_version_flag("-V,--version", std::string("zefseg ") + ZEFSEG_TOOL_VERSION);
     app.require_subcommand(1);
     app.footer("Run 'zefseg SUBCOMMAND --help' for the options of each subcommand.");
 
@@ -181,9 +253,12 @@ int main(int argc, char** argv) {
     AddTextOutputs(layout, c);
     AddArea(layout, c, "Analyse only this part of the page: l,t,r,b");
     AddDirection(layout, c);
+    AddPrepare(layout, c);
+    AddRotate(layout, c);
     layout->add_option("--mode", c.analysis.mode,
-                       "Layout mode: 2 adds the consolidation of regions into row bands")
-        ->check(CLI::Range(0u, 0xffffffffu));
+                       "Layout mode: 2 adds the consolidation of regions into row bands "
+                       "(0 and 1: the plain layout)")
+        ->check(CLI::IsMember({0u, 1u, 2u}));
     layout->add_flag("--no-lines", c.noLines, "Do not find the text lines of each text region");
     layout->add_option("--lines", c.lineForm,
                        "whole: whole lines from the layout (default); pieces: AutoLineInfo's "
@@ -196,11 +271,14 @@ int main(int argc, char** argv) {
     AddTextOutputs(lines, c);
     AddArea(lines, c, "Find lines only in this part of the page: l,t,r,b");
     AddDirection(lines, c);
+    AddPrepare(lines, c);
+    AddRotate(lines, c);
     AddReport(lines, c);
 
     CLI::App* skew = app.add_subcommand("skew", "Skew angle of the page in degrees");
     AddCommon(skew, c, false);
     AddDepth(skew, c);
+    AddRotate(skew, c);
 
     CLI::App* deskew = app.add_subcommand(
         "deskew", "Measure the skew and write the page straightened by shearing (1 bit)");
@@ -228,6 +306,11 @@ int main(int argc, char** argv) {
         "binarize", "Write the black-and-white page the analysis sees (1 bit)");
     AddCommon(binarize, c, true);
     AddImageFormat(binarize, c);
+    AddRotate(binarize, c);
+    binarize->add_option("--prepare", c.prepare,
+                         "Also prepare the page as the layout does (all, or a list of "
+                         "resample, deskew, borders) and write that page")
+        ->default_str("none");
 
     CLI::App* reportCmd = app.add_subcommand(
         "report", "Write OUT/report/index.html, a browsable report of a batch run with --out-dir OUT");
@@ -248,8 +331,8 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         std::string where;
         for (CLI::App* sub : app.get_subcommands()) where = std::string(" ") + sub->get_name();
-        std::fprintf(stderr, "zefseg%s: %s (see zefseg%s --help)\n", where.c_str(), e.what(),
-                     where.c_str());
+        std::fprintf(stderr, "zefseg%s: %s (see zefseg%s --help)\n", where.c_str(),
+                     Printable(e.what()).c_str(), where.c_str());
         return 2;
     }
 
@@ -265,6 +348,9 @@ int main(int argc, char** argv) {
         if (!sub->parsed()) continue;
         if (!Finish(c, command)) return 2;
         if (command == Command::Deskew && sub->count("--angle")) c.analysis.angle = c.angle;
+        if (command == Command::Binarize && !sub->count("--prepare")) {
+            c.analysis.prepare = PrepareSteps::None();
+        }
         if (c.report && c.batch.outDir.empty()) {
             std::fprintf(stderr, "zefseg %s: --report needs --out-dir DIR\n", CommandName(command));
             return 2;

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "core/layout_state.h"
+#include "pipeline.h"
 #include "pixels.h"
 #include "zefseg32.h"
 
@@ -385,10 +386,48 @@ py::tuple CheckText(Bitmap& page, const py::object& boxArg) {
     return py::make_tuple(r.first, r.second);
 }
 
+// ---------------------------------------------------------------------------
+// The page pipeline (the tool's): a result model as JSON text
+// ---------------------------------------------------------------------------
+
+template <typename Work>
+std::string Pipeline(const std::string& optionsJson, Work&& work) {
+    zefseg_tool::AnalysisOptions options = zefseg_py::OptionsFromJson(optionsJson);
+    return Serialised([&] {
+        StartFromLoadState(static_cast<int32_t>(options.directions));
+        return work(options);
+    });
+}
+
+std::string AnalyseFile(const std::string& path, int32_t index, int32_t count,
+                        const std::string& optionsJson) {
+    return Pipeline(optionsJson, [&](const zefseg_tool::AnalysisOptions& o) {
+        return zefseg_py::AnalyseFile(path, index, count, o);
+    });
+}
+
+std::string AnalyseBitmap(const Bitmap& page, int32_t dpi, const std::string& name,
+                          const std::string& optionsJson) {
+    return Pipeline(optionsJson, [&](const zefseg_tool::AnalysisOptions& o) {
+        return zefseg_py::AnalyseMemory(zefseg_py::PageOfBitmap(page, dpi), name, o);
+    });
+}
+
+std::string AnalyseSamples(const py::array& a, int32_t dpi, const std::string& name,
+                           const std::string& optionsJson) {
+    const bool colour = a.ndim() == 3;
+    SampleView v = ViewOf(a, colour ? 3 : 1);  // `a` keeps the pixels alive meanwhile
+    return Pipeline(optionsJson, [&](const zefseg_tool::AnalysisOptions& o) {
+        return zefseg_py::AnalyseMemory(zefseg_py::PageOfSamples(v, colour, dpi), name, o);
+    });
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_zefseg, m) {
     m.doc() = "Low-level binding of libzefseg32; use the zefseg package instead.";
+    // The pipeline reports its failures itself; Leptonica keeps quiet.
+    zefseg_tool::QuietImageLibrary();
 
     py::class_<Bitmap, std::unique_ptr<Bitmap>>(m, "Bitmap", py::buffer_protocol(),
         "A bilevel page packed for the library: rows of bits, most significant bit "
@@ -432,6 +471,27 @@ PYBIND11_MODULE(_zefseg, m) {
     m.def("auto_erase_line", &EraseLines, py::arg("page"), py::arg("left"), py::arg("top"),
           py::arg("right"), py::arg("bottom"),
           "AutoEraseLine on a copy over an inclusive area: (status, Bitmap).");
+    static py::exception<zefseg_tool::ToolError> pipelineError(m, "PipelineError",
+                                                                PyExc_ValueError);
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const zefseg_tool::ToolError& e) {
+            pipelineError(e.what());
+        }
+    });
+    m.def("count_pages", [](const std::string& path) {
+        py::gil_scoped_release noGil;
+        return zefseg_py::PageCount(path);
+    }, py::arg("path"), "Pages of an image file (several only for TIFF).");
+    m.def("analyse_file", &AnalyseFile, py::arg("path"), py::arg("index"), py::arg("count"),
+          py::arg("options"),
+          "The tool's page pipeline on page `index` of a file: the result model as JSON text.");
+    m.def("analyse_bitmap", &AnalyseBitmap, py::arg("page"), py::arg("dpi"), py::arg("name"),
+          py::arg("options"), "The page pipeline on a packed bilevel page.");
+    m.def("analyse_samples", &AnalyseSamples, py::arg("samples"), py::arg("dpi"),
+          py::arg("name"), py::arg("options"),
+          "The page pipeline on grey (H, W) or RGB (H, W, 3) uint8 samples.");
     m.def("check_auto_text", &CheckText, py::arg("page"), py::arg("box"),
           "CheckAutoText: (status, result 1 horizontal / 0 vertical).");
 }

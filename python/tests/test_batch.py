@@ -8,7 +8,6 @@ import subprocess
 import sys
 from pathlib import Path
 
-import numpy as np
 import pytest
 from PIL import Image
 
@@ -17,10 +16,11 @@ import zefseg
 from zefseg import batch
 
 MODEL_KEYS = {"area", "binarization", "bits_per_pixel", "colour", "command", "directions",
-              "dpi", "dpi_source", "height", "image", "layout_skew_deg", "lines", "mode",
-              "page", "pages", "regions", "skew_deg", "skew_depth", "tool", "width"}
+              "dpi", "dpi_source", "height", "image", "layout_skew_deg", "library_dpi", "lines",
+              "mode", "page", "pages", "preparation", "regions", "skew_deg", "skew_depth", "tool",
+              "width"}
 REGION_KEYS = {"id", "type", "direction", "kind", "kind_code", "bbox", "order", "lines"}
-LINE_KEYS = {"id", "bbox", "direction", "region", "score", "kind", "kind_code", "components"}
+LINE_KEYS = {"id", "bbox", "direction", "region", "kind", "kind_code", "components"}
 # The scoring script lives in the shared folder beside the project
 # (ZEFSEG_SHARED_DIR names another place).
 SHARED = Path(os.environ.get("ZEFSEG_SHARED_DIR") or Path(__file__).resolve().parents[3] / "shared")
@@ -67,41 +67,40 @@ def test_one_result_per_good_page_and_the_bad_files_reported(first_run):
     assert sorted(Path(r["input"]).name for r in failures) == bad
     assert all(r["message"] for r in result.failed)
     index = json.loads((out / "index.json").read_text())
-    assert index["totals"] == {"pages": 7, "ok": 5, "failed": 2, "skipped": 0}
+    assert index["totals"] == {"pages": 7, "ok": 5, "failed": 2, "skipped": 0, "not_run": 0}
     assert not index["complete"]
 
 
-def test_results_hold_the_tool_model_and_the_library_results(first_run, folder):
+def test_results_hold_the_tool_model_of_each_page(first_run, folder):
     out, _, _ = first_run
     model = json.loads((out / "a_text.json").read_text())
     assert set(model) == MODEL_KEYS
     assert (model["width"], model["height"], model["dpi"], model["dpi_source"]) == \
         (1240, 1754, 300, "file")
     assert (model["colour"], model["binarization"], model["bits_per_pixel"]) == ("bilevel", "none", 1)
-    mask = pages.document_page()
-    regions = zefseg.layout(mask, dpi=300)
-    assert [(r["bbox"], r["kind_code"], r["order"]) for r in model["regions"]] == \
+    assert model["tool"]["name"] == "zefseg.batch"
+    # The same pipeline as zefseg.analyse, which on this level page changes
+    # nothing: the regions are the library's own.
+    mine = zefseg.analyse(str(folder / "a_text.png"))
+    mine["tool"] = model["tool"]
+    assert model == mine
+    regions = zefseg.layout(pages.document_page(), dpi=300)
+    ordered = [r for r in model["regions"] if r["type"] != "separator"]
+    assert [(r["bbox"], r["kind_code"], r["order"]) for r in ordered] == \
         [(list(r.box), int(r.kind), r.order) for r in regions]
-    for r, region in zip(model["regions"], regions):
-        assert set(r) == REGION_KEYS and r["kind"] == region.kind.library_name
-        if region.kind in (zefseg.RegionKind.HORIZONTAL_TEXT, zefseg.RegionKind.VERTICAL_TEXT):
-            direction = "vertical" if region.kind == zefseg.RegionKind.VERTICAL_TEXT else "horizontal"
-            found, _ = zefseg.lines(mask, region.box, direction=direction)
-            mine = [model["lines"][i] for i in r["lines"]]
-            assert [(l["bbox"], l["kind_code"], [tuple(c) for c in l["components"]])
-                    for l in mine] == [(list(l.box), int(l.kind), list(l.components))
-                                       for l in found]
-            assert all(set(l) == LINE_KEYS and l["region"] == r["id"] for l in mine)
-    assert model["skew_deg"] == batch.rounded(-zefseg.detect_skew(mask))
+    for r in model["regions"]:
+        assert set(r) >= REGION_KEYS
+        assert all(set(model["lines"][i]) >= LINE_KEYS and model["lines"][i]["region"] == r["id"]
+                   for i in r["lines"])
     assert model["skew_depth"] == 1
 
     grey = json.loads((out / "b_grey.json").read_text())
     assert (grey["colour"], grey["binarization"], grey["skew_depth"], grey["dpi_source"]) == \
-        ("grey", "otsu", 8, "default")
+        ("grey", "otsu", 1, "default")
     multi = json.loads((out / "d_multi-p002.json").read_text())
     assert (multi["page"], multi["pages"], multi["dpi"]) == (2, 2, 200)
-    assert [r["bbox"] for r in multi["regions"]] == \
-        [list(r.box) for r in zefseg.layout(pages.small_page(), dpi=200)]
+    second = zefseg.analyse(str(folder / "d_multi.tif"), page=2)
+    assert multi["regions"] == second["regions"]
 
 
 def test_a_second_run_skips_what_is_done_and_redoes_what_is_missing(first_run, folder):
@@ -126,7 +125,7 @@ def test_the_command_line_reports_failures_and_exits_1(folder, tmp_path):
     assert "broken.png" in proc.stderr and "truncated.png" in proc.stderr
     assert "5 pages analysed" in proc.stdout
     model = json.loads((tmp_path / "o" / "a_text.json").read_text())
-    assert model["skew_deg"] is None and model["lines"] == []
+    assert model["lines"] == []
 
 
 def test_plan_names_every_file_once(tmp_path):
@@ -140,11 +139,49 @@ def test_plan_names_every_file_once(tmp_path):
     assert "sub/a" in deep
 
 
-def test_otsu_splits_ink_from_paper():
-    g = pages.grey(pages.small_page())
-    t = batch.otsu_threshold(g)
-    assert 80 < t <= 170
-    assert batch.otsu_threshold(np.full((4, 4), 200, np.uint8)) >= 0
+def test_pages_of_a_tiff_and_a_file_named_like_them_get_distinct_results(tmp_path):
+    d = tmp_path / "in"
+    d.mkdir()
+    first, second = Image.fromarray(~pages.small_page()), Image.fromarray(~pages.small_page(3))
+    first.save(d / "x.tif", save_all=True, append_images=[second])
+    Image.fromarray(~pages.small_page(5)).save(d / "x-p001.png")
+    (d / "bad\nzefseg.batch: all done.png").write_bytes(b"\x89PNG\r\n\x1a\n" + bytes(64))
+    assert [j.name for j in batch.plan(d)][1:] == ["x-p001-2", "x"]
+    proc = subprocess.run([sys.executable, "-m", "zefseg.batch", str(d), str(tmp_path / "o"),
+                           "--workers", "1", "--no-lines", "--no-skew"],
+                          capture_output=True, text=True, timeout=300)
+    assert proc.returncode == 1, proc.stderr
+    results = sorted(p.name for p in (tmp_path / "o").glob("x*.json"))
+    assert results == ["x-p001-2.json", "x-p001.json", "x-p002.json"]
+    images = {json.loads((tmp_path / "o" / r).read_text())["image"] for r in results}
+    assert len(images) == 2  # the TIFF's pages and the PNG each have their own
+    # A name holding a newline cannot forge a line of the messages.
+    lines = [line for line in proc.stderr.splitlines() if line.strip()]
+    assert len(lines) == 1 and "bad\\nzefseg.batch: all done.png" in lines[0], proc.stderr
+
+
+def test_the_index_is_written_as_the_run_goes(tmp_path):
+    d = tmp_path / "in"
+    d.mkdir()
+    for name in ("a", "c", "d"):
+        Image.fromarray(~pages.small_page()).save(d / f"{name}.png")
+    (d / "b.png").write_bytes(b"\x89PNG\r\n\x1a\n" + bytes(64))
+    out = tmp_path / "o"
+    seen = []
+
+    def look(record):
+        """When b fails, a is done and c, d are still to come."""
+        seen.append(json.loads((out / "index.json").read_text()))
+
+    batch.run(str(d), str(out), workers=1, in_flight=1, report=look)
+    assert len(seen) == 1
+    during = {p["name"]: p["status"] for p in seen[0]["pages"]}
+    assert during == {"a": "ok", "b": "pending", "c": "pending", "d": "pending"}
+    assert seen[0]["finished"] is None and not seen[0]["complete"]
+    after = json.loads((out / "index.json").read_text())
+    assert {p["name"]: p["status"] for p in after["pages"]} == \
+        {"a": "ok", "b": "failed", "c": "ok", "d": "ok"}
+    assert after["finished"] is not None
 
 
 def test_results_are_read_by_the_scoring_script(first_run, tmp_path):
@@ -166,22 +203,34 @@ def test_results_are_read_by_the_scoring_script(first_run, tmp_path):
 
 
 @pytest.mark.skipif(not os.environ.get("ZEFSEG_TOOL"), reason="the command-line tool is not built")
-def test_bilevel_results_are_the_command_line_tools_own(tmp_path):
+def test_results_are_the_command_line_tools_own_at_every_depth(tmp_path):
+    """zefseg layout, zefseg.batch and zefseg.analyse give the same JSON,
+    byte for byte but for the tool's name, on 1-bit, grey and colour files,
+    at 300 dpi and at 72 dpi (resampled)."""
     src = tmp_path / "in"
     src.mkdir()
-    Image.fromarray(~pages.document_page()).save(src / "doc.png", dpi=(300, 300))
+    doc = pages.document_page()
+    Image.fromarray(~doc).save(src / "bilevel.png", dpi=(300, 300))
+    Image.fromarray(pages.grey(doc)).save(src / "grey.png", dpi=(300, 300))
+    Image.fromarray(pages.colour(doc)).save(src / "colour.png")
+    low = Image.fromarray(pages.grey(doc)).resize((doc.shape[1] * 72 // 300,
+                                                  doc.shape[0] * 72 // 300), Image.BILINEAR)
+    low.save(src / "grey72.png", dpi=(72, 72))
     Image.fromarray(~pages.vertical_page()).save(src / "vert.png")
-    # The batch gives AutoLineInfo's line pieces, the tool's --lines pieces.
     tool = subprocess.run([os.environ["ZEFSEG_TOOL"], "layout", str(src), "--out-dir",
-                           str(tmp_path / "tool"), "-q", "--lines", "pieces"],
-                          capture_output=True, text=True,
+                           str(tmp_path / "tool"), "-q"], capture_output=True, text=True,
                           timeout=300)
     assert tool.returncode == 0, tool.stderr
     batch.run(str(src), str(tmp_path / "py"), workers=2)
-    for name in ("doc.json", "vert.json"):
-        theirs = (tmp_path / "tool" / name).read_text().replace('"name": "zefseg"',
-                                                                 '"name": "zefseg.batch"')
-        assert (tmp_path / "py" / name).read_text() == theirs
+    for name in ("bilevel", "grey", "colour", "grey72", "vert"):
+        theirs = (tmp_path / "tool" / f"{name}.json").read_text()
+        ours = (tmp_path / "py" / f"{name}.json").read_text()
+        assert ours == theirs.replace('"name": "zefseg"', '"name": "zefseg.batch"'), name
+        model = json.loads(theirs)
+        assert zefseg.analyse(str(src / f"{name}.png")) == model, name
+    assert json.loads(theirs)["colour"] == "bilevel"
+    low_model = json.loads((tmp_path / "py" / "grey72.json").read_text())
+    assert low_model["preparation"]["resample"]["done"] and low_model["dpi"] == 72
 
 
 def test_an_existing_cluster_takes_the_pages(folder, tmp_path):

@@ -29,7 +29,7 @@ def test_masks_pack_as_numpy_packs_them(width):
         mask = rng.random((5, width)) < density
         values = np.where(mask, rng.integers(1, 256, mask.shape), 0).astype(np.uint8)
         for image in (mask, values):
-            page = zefseg.pack(image)
+            page = zefseg.pack(image, pixels="ink")  # the mask exactly, whatever its density
             assert (page.width, page.height, page.stride) == (width, 5, (width + 31) // 32 * 4)
             assert np.array_equal(np.asarray(page), reference_rows(mask))
             assert np.array_equal(page.to_mask(), mask)

@@ -55,7 +55,7 @@ def layout(image: Image, dpi: Union[int, Tuple[int, int]] = 300, mode: int = 1,
 
     Args:
         image: the page (see :func:`zefseg.pack` for the accepted types; a 2-D
-            uint8 array is a mask, non-zero = ink, unless ``pixels="grey"``).
+            uint8 array is grey levels unless ``pixels="ink"`` makes it a mask).
         dpi: the resolution, or an (x, y) pair (the larger is used); values
             outside 100-1000 are taken as 300.
         mode: 1 (or 0) for the plain layout, 2 to add the final consolidation
@@ -93,7 +93,7 @@ def lines(image: Image, area: Optional[Box] = None, *, dpi: int = 300,
     """Finds the text lines of a page or of an area of it.
 
     Args:
-        image: the page (a 2-D uint8 array is a mask unless ``pixels="grey"``).
+        image: the page (a 2-D uint8 array is grey levels unless ``pixels="ink"``).
         area: ``(left, top, right, bottom)`` inside the page; None for the whole page.
         dpi: the resolution of both axes (outside 100-1000 taken as 300).
         direction: "both", "horizontal" or "vertical": which text lines to form.
@@ -136,7 +136,7 @@ def detect_skew(image: Image, *, pixels: Optional[str] = None,
 
     Args:
         image: the page.  A bool array, a Pillow "1" image or a Bitmap is
-            bilevel; a 2-D uint8 array is *grey* here unless ``pixels="ink"``;
+            bilevel; a 2-D uint8 array is grey unless ``pixels="ink"``;
             Pillow "L" is grey and "RGB" or an (H, W, 3) array colour.
         pixels: "ink" to read a 2-D uint8 array as a mask, "grey" (default)
             for grey levels.
@@ -173,7 +173,7 @@ def deskew(image: Image, angle: Optional[float] = None, *, pixels: Optional[str]
     """Straightens a page by shearing it (no true rotation).
 
     Args:
-        image: the page (a 2-D uint8 array is a mask unless ``pixels="grey"``).
+        image: the page (a 2-D uint8 array is grey levels unless ``pixels="ink"``).
         angle: the skew in degrees as :func:`detect_skew` gives it (positive:
             lines descend to the right); None measures it on the bilevel page.
         pixels, threshold: see :func:`zefseg.pack`.
@@ -214,7 +214,7 @@ def erase_lines(image: Image, area: Optional[Box] = None, *, pixels: Optional[st
     frames, keeping the characters that touch or cross them.
 
     Args:
-        image: the page (a 2-D uint8 array is a mask unless ``pixels="grey"``).
+        image: the page (a 2-D uint8 array is grey levels unless ``pixels="ink"``).
         area: ``(left, top, right, bottom)`` inside the page (right and bottom
             one past the last column and row, as everywhere in zefseg); None
             for the whole page.
@@ -237,7 +237,7 @@ def check_text(image: Image, box: Box, *, pixels: Optional[str] = None,
     """Decides whether the text in a box runs horizontally or vertically.
 
     Args:
-        image: the page (a 2-D uint8 array is a mask unless ``pixels="grey"``).
+        image: the page (a 2-D uint8 array is grey levels unless ``pixels="ink"``).
         box: ``(left, top, right, bottom)`` inside the page.
         pixels, threshold: see :func:`zefseg.pack`.
 

@@ -3,12 +3,16 @@ already packed pages.
 
 How pixels are taken
 --------------------
-* ``bool`` array (H, W): True is ink.
-* ``uint8`` array (H, W): by default a *mask* (non-zero is ink) for the
-  bilevel functions and *grey levels* (0 black ... 255 white) for
-  :func:`zefseg.detect_skew`.  ``pixels="ink"`` or ``pixels="grey"`` chooses
-  explicitly.  Grey levels become a bilevel page by ``value < threshold``
-  (dark is ink).
+* ``bool`` array (H, W): a mask.  Ink is the smaller part of a page, so
+  True is ink unless most pixels are True: then True is paper, as in
+  ``numpy.asarray`` of a Pillow mode "1" image (True = white), which
+  therefore reads as the image itself.  ``pixels="ink"`` makes True ink
+  whatever the counts.
+* ``uint8`` array (H, W): *grey levels* (0 black ... 255 white) unless
+  ``pixels="ink"`` says it is a mask (non-zero is ink).  Grey levels become
+  a bilevel page by ``value < threshold`` (dark is ink) in the functions
+  over the library's exports; :func:`zefseg.analyse` binarises them as the
+  tool does.
 * ``uint8`` array (H, W, 3): RGB colour.  The bilevel functions take the luma
   (Pillow's ``convert("L")`` weights) below ``threshold`` as ink.
 * Pillow images: mode ``"1"`` is bilevel (black, 0, is ink); ``"L"`` is grey
@@ -116,14 +120,32 @@ def _pil_array(image: "PIL.Image.Image") -> Tuple[str, Any]:
         "e.g. image.convert('L') (grey) or image.convert('1') (bilevel)")
 
 
+def pil_dpi(image: "PIL.Image.Image") -> int:
+    """The resolution a Pillow image carries (the larger axis), 0 when none."""
+    dpi = image.info.get("dpi") or (0, 0)
+    try:
+        return max(0, int(round(max(float(dpi[0]), float(dpi[1])))))
+    except (TypeError, ValueError, IndexError):
+        return 0
+
+
+def _ink_mask(mask: np.ndarray, choice: Optional[str]) -> np.ndarray:
+    """A bool mask with True = ink: as given, or inverted when most of it
+    is True (True was paper) and ``pixels="ink"`` does not say otherwise."""
+    if choice != "ink" and 2 * int(np.count_nonzero(mask)) > mask.size:
+        return ~mask
+    return mask
+
+
 def pack(image: Image, *, pixels: Optional[str] = None, threshold: int = 128) -> Bitmap:
     """Packs an image into a :class:`Bitmap`, the library's bilevel page.
 
     Args:
         image: a bool or uint8 array, an (H, W, 3) uint8 array, a Pillow image
             of mode "1", "L" or "RGB", or a Bitmap (returned as it is).
-        pixels: how a 2-D uint8 array is read: "ink" (non-zero is ink, the
-            default) or "grey" (grey levels, ink below ``threshold``).
+        pixels: how a 2-D uint8 array is read: "grey" (grey levels, ink below
+            ``threshold``, the default) or "ink" (non-zero is ink; for a bool
+            array: True is ink even when most pixels are True).
         threshold: grey level (0-256) below which grey and colour pixels are
             ink; 128 by default.
 
@@ -152,8 +174,8 @@ def pack(image: Image, *, pixels: Optional[str] = None, threshold: int = 128) ->
         if a.dtype == np.bool_:
             if choice == "grey":
                 raise InvalidImageError("a bool array is a mask; pixels='grey' needs uint8 levels")
-            return _zefseg.pack(a, _NON_ZERO, 0)
-        return _zefseg.pack(a, _DARKER_THAN if choice == "grey" else _NON_ZERO, t)
+            return _zefseg.pack(_ink_mask(a, choice), _NON_ZERO, 0)
+        return _zefseg.pack(a, _NON_ZERO if choice == "ink" else _DARKER_THAN, t)
     raise InvalidImageError(
         f"expected a numpy array, a Pillow image or a zefseg.Bitmap, not {type(image).__name__}")
 
@@ -174,7 +196,7 @@ def samples(image: Image, *, pixels: Optional[str] = None) -> Union[Bitmap, np.n
         if a.dtype == np.bool_:
             if choice == "grey":
                 raise InvalidImageError("a bool array is a mask; pixels='grey' needs uint8 levels")
-            return _zefseg.pack(a, _NON_ZERO, 0)
+            return _zefseg.pack(_ink_mask(a, choice), _NON_ZERO, 0)
         if choice == "ink":
             return _zefseg.pack(a, _NON_ZERO, 0)
         return a

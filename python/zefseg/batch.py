@@ -25,35 +25,24 @@ import argparse
 import json
 import math
 import os
+import re
 import sys
 import tempfile
 import time
 from dataclasses import dataclass, field
 from pathlib import Path
-from typing import Any, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple
-
-import numpy as np
+from typing import Any, Dict, List, Optional, Sequence
 
 from . import __version__, _zefseg
-from ._api import _direction_option, detect_skew, lines
-from ._errors import Error, NoAngleError, check_status
-from ._image import pack
-from ._types import RegionKind
+from ._analyse import pipeline_options
+from ._errors import Error
 
 #: File endings read as page images.
 IMAGE_EXTENSIONS = (".png", ".tif", ".tiff", ".pbm", ".pgm", ".ppm", ".pnm", ".jpg", ".jpeg",
                     ".bmp", ".jp2", ".webp", ".gif")
 
 TOOL = {"name": "zefseg.batch", "version": __version__}
-DEFAULT_DPI = 300  # dots per inch when neither --dpi nor the file says
 INDEX_NAME = "index"  # OUT_DIR/index.json: the summary of the run
-
-_TYPES = {RegionKind.HORIZONTAL_TEXT: ("text", "h"), RegionKind.VERTICAL_TEXT: ("text", "v"),
-          RegionKind.TABLE: ("table", None), RegionKind.NON_TEXT: ("image", None)}
-_REGION_NAMES = {0: "HorizontalText", 1: "VerticalText", 2: "Table", 3: "NonText"}
-_LINE_NAMES = {1: "large", 2: "rule", 3: "table", 4: "horizontal", 5: "vertical",
-               6: "character", 7: "small", 8: "vertical-stroke", 9: "horizontal-stroke"}
-
 
 # ---------------------------------------------------------------------------
 # One page
@@ -68,8 +57,18 @@ class Options:
     mode: int = 0                # 0 and 1: the plain layout; 2: with row bands
     direction: str = "both"
     with_lines: bool = True
-    with_skew: bool = True
+    with_skew: bool = True       # kept for old scripts: the preparation always measures it
     overwrite: bool = False
+    prepare: str = "all"         # all, none, or a list of resample, deskew, borders
+    rotate: int = 0              # clockwise degrees: 0, 90, 180, 270
+    line_form: str = "whole"     # whole lines, or AutoLineInfo's pieces
+
+    def pipeline_options(self) -> str:
+        """The options as the page pipeline of the extension takes them."""
+        return pipeline_options(dpi=self.dpi, threshold=self.threshold, mode=self.mode,
+                                direction=self.direction, lines=self.with_lines,
+                                line_form=self.line_form,
+                                prepare=self.prepare, rotate=self.rotate, tool=TOOL["name"])
 
 
 def rounded(value: float, decimals: int = 4) -> float:
@@ -77,163 +76,6 @@ def rounded(value: float, decimals: int = 4) -> float:
     f = 10.0 ** decimals
     r = math.copysign(math.floor(abs(value) * f + 0.5), value) / f
     return 0.0 if r == 0.0 else r
-
-
-def otsu_threshold(grey: np.ndarray) -> int:
-    """The grey level t that splits the histogram best (Otsu's criterion):
-    pixels below t are ink."""
-    hist = np.bincount(grey.ravel(), minlength=256).astype(np.float64)
-    levels = np.arange(256, dtype=np.float64)
-    w0 = np.cumsum(hist)
-    total = w0[-1]
-    m0 = np.cumsum(hist * levels)
-    w1 = total - w0
-    with np.errstate(divide="ignore", invalid="ignore"):
-        between = (m0[-1] * w0 - total * m0) ** 2 / (w0 * w1)
-    between[~np.isfinite(between)] = -1.0
-    k = int(np.argmax(between))  # first of equal maxima
-    return k + 1 if between[k] >= 0 else 128
-
-
-@dataclass
-class PageImage:
-    """One page as read from its file: the samples and what the file says."""
-
-    samples: np.ndarray           # bool (bilevel), uint8 (grey) or uint8 x 3 (colour)
-    depth: str                    # "bilevel", "grey" or "colour"
-    file_bits: int
-    file_dpi: int                 # 0 when the file states none
-
-
-def _page_of(frame: Any) -> PageImage:
-    """Reads one Pillow frame as bilevel, grey or colour samples."""
-    mode = frame.mode
-    dpi = frame.info.get("dpi") or (0, 0)
-    try:
-        file_dpi = int(round(max(float(dpi[0]), float(dpi[1]))))
-    except (TypeError, ValueError, IndexError):
-        file_dpi = 0
-    bits = {"1": 1, "L": 8, "P": 8, "LA": 16, "RGB": 24, "RGBA": 32, "CMYK": 32,
-            "I;16": 16, "I;16B": 16, "I;16L": 16, "I": 32, "F": 32}.get(mode, 24)
-    if mode == "1":
-        return PageImage(~np.asarray(frame, dtype=bool), "bilevel", 1, file_dpi)
-    if mode in ("L", "LA"):
-        return PageImage(np.asarray(frame.convert("L")), "grey", bits, file_dpi)
-    if mode.startswith("I;16") or mode in ("I", "F"):
-        a = np.asarray(frame, dtype=np.float64)
-        top = 65535.0 if mode.startswith("I;16") else max(1.0, float(a.max()))
-        return PageImage(np.clip(a * (255.0 / top) + 0.5, 0, 255).astype(np.uint8), "grey",
-                         bits, file_dpi)
-    if mode == "P":
-        rgb = np.asarray(frame.convert("RGB"))
-        if np.array_equal(rgb[..., 0], rgb[..., 1]) and np.array_equal(rgb[..., 1], rgb[..., 2]):
-            return PageImage(np.ascontiguousarray(rgb[..., 0]), "grey", bits, file_dpi)
-        return PageImage(rgb, "colour", bits, file_dpi)
-    return PageImage(np.asarray(frame.convert("RGB")), "colour", bits, file_dpi)
-
-
-def read_pages(path: str) -> Iterator[Tuple[int, int, PageImage]]:
-    """Yields (index, count, page) for every page of an image file (several
-    only for multi-page TIFF)."""
-    from PIL import Image, ImageSequence
-
-    with Image.open(path) as img:
-        count = getattr(img, "n_frames", 1) if (img.format or "").upper() == "TIFF" else 1
-        frames: Iterable[Any] = ImageSequence.Iterator(img) if count > 1 else [img]
-        for index, frame in enumerate(frames):
-            frame.load()
-            yield index, count, _page_of(frame)
-
-
-def _binarised(page: PageImage, options: Options) -> Tuple[Any, str]:
-    """The bilevel page the analysis sees, and how it was made."""
-    if page.depth == "bilevel":
-        return pack(page.samples), "none"
-    grey = page.samples
-    if page.depth == "colour":
-        grey = np.asarray(_luma(page.samples))
-    if options.threshold is not None:
-        return pack(grey, pixels="grey", threshold=options.threshold), \
-            f"threshold {options.threshold}"
-    return pack(grey, pixels="grey", threshold=otsu_threshold(grey)), "otsu"
-
-
-def _luma(rgb: np.ndarray) -> np.ndarray:
-    """Grey levels of RGB samples with Pillow's convert("L") weights."""
-    r, g, b = (rgb[..., i].astype(np.uint32) for i in range(3))
-    return ((r * 19595 + g * 38470 + b * 7471 + 0x8000) >> 16).astype(np.uint8)
-
-
-def _line_direction(kind: int, box: Sequence[int], region_direction: Optional[str]) -> str:
-    """"h" or "v" for a line: its own kind, else its region's, else its shape."""
-    if kind == 4:
-        return "h"
-    if kind == 5:
-        return "v"
-    if region_direction:
-        return region_direction
-    return "v" if (box[3] - box[1]) > (box[2] - box[0]) else "h"
-
-
-def analyse_page(page: PageImage, options: Options, *, image: str = "", index: int = 0,
-                 count: int = 1) -> Dict[str, Any]:
-    """The result model of one page: the same keys as ``zefseg layout``."""
-    bitmap, binarization = _binarised(page, options)
-    if options.dpi > 0:
-        dpi, dpi_source = options.dpi, "option"
-    elif page.file_dpi > 0:
-        dpi, dpi_source = page.file_dpi, "file"
-    else:
-        dpi, dpi_source = DEFAULT_DPI, "default"
-    option = _direction_option(options.direction)
-    status, rows, layout_skew = _zefseg.auto_layout(bitmap, dpi, dpi, options.mode, option, None)
-    check_status("AutoLayout", status)
-
-    model: Dict[str, Any] = {
-        "image": image, "page": index + 1, "pages": count,
-        "width": bitmap.width, "height": bitmap.height,
-        "dpi": dpi, "dpi_source": dpi_source, "bits_per_pixel": page.file_bits,
-        "colour": page.depth, "binarization": binarization, "command": "layout",
-        "tool": dict(TOOL), "area": None, "mode": options.mode, "directions": options.direction,
-    }
-    model["skew_deg"] = None
-    model["skew_depth"] = None
-    if options.with_skew:
-        depth = {"bilevel": 1, "grey": 8, "colour": 24}[page.depth]
-        source = bitmap if depth == 1 else page.samples
-        try:
-            # The result model counts skew as layout ground truth does:
-            # positive when lines rise to the right, the detector's opposite.
-            model["skew_deg"] = rounded(-detect_skew(source))
-        except NoAngleError:
-            pass
-        model["skew_depth"] = depth
-    model["layout_skew_deg"] = rounded(math.degrees(layout_skew))
-
-    regions: List[Dict[str, Any]] = []
-    all_lines: List[Dict[str, Any]] = []
-    for i, (l, t, r, b, kind) in enumerate(rows.tolist()):
-        rid = f"r{i + 1}"
-        rtype, direction = _TYPES.get(kind, ("other", None))  # type: ignore[call-overload]
-        region = {"id": rid, "type": rtype, "direction": direction,
-                  "kind": _REGION_NAMES.get(kind, "Unknown"), "kind_code": kind,
-                  "bbox": [l, t, r, b], "order": i, "lines": []}
-        if options.with_lines and direction:
-            found, _ = lines(bitmap, (l, t, r, b), dpi=dpi,
-                             direction="vertical" if direction == "v" else "horizontal")
-            for k, line in enumerate(found):
-                region["lines"].append(len(all_lines))
-                all_lines.append({
-                    "id": f"{rid}_l{k}", "bbox": list(line.box),
-                    "direction": _line_direction(int(line.kind), line.box, direction),
-                    "region": rid, "score": rounded(line.score),
-                    "kind": _LINE_NAMES.get(int(line.kind), "other"),
-                    "kind_code": int(line.kind),
-                    "components": [list(c) for c in line.components]})
-        regions.append(region)
-    model["regions"] = regions
-    model["lines"] = all_lines
-    return model
 
 
 def write_atomic(path: Path, text: str) -> None:
@@ -273,7 +115,9 @@ def process_file(path: str, name: str, out_dir: str, options: Options) -> List[D
     records: List[Dict[str, Any]] = []
     started = time.perf_counter()
     try:
-        for index, count, page in read_pages(path):
+        count = _zefseg.count_pages(path)
+        settings = options.pipeline_options()
+        for index in range(count):
             page_name = name + (page_suffix(index, count) if count > 1 else "")
             target = out / f"{page_name}.json"
             record = {"input": path, "page": index + 1, "page_count": count, "name": page_name,
@@ -283,9 +127,9 @@ def process_file(path: str, name: str, out_dir: str, options: Options) -> List[D
                 record.update(status="skipped", message="", seconds=0.0)
             else:
                 try:
-                    model = analyse_page(page, options, image=path, index=index, count=count)
-                    write_atomic(target, render(model))
-                    record.update(status="ok", message="", summary=_summary(model))
+                    text = _zefseg.analyse_file(path, index, count, settings)
+                    write_atomic(target, text)
+                    record.update(status="ok", message="", summary=_summary(json.loads(text)))
                 except Exception as e:  # noqa: BLE001 - a failed page must not stop the rest
                     record.update(status="failed", message=_describe(e), result=None)
                 record["seconds"] = round(time.perf_counter() - t0, 3)
@@ -298,10 +142,18 @@ def process_file(path: str, name: str, out_dir: str, options: Options) -> List[D
     return records
 
 
+def printable(text: str) -> str:
+    """``text`` with control characters escaped, so that a file name holding
+    a newline or a terminal sequence cannot forge a line of the messages."""
+    return "".join(c if c.isprintable() or c == " " else
+                   {"\n": "\\n", "\t": "\\t", "\r": "\\r"}.get(c, f"\\x{ord(c):02x}")
+                   for c in text)
+
+
 def _describe(e: BaseException) -> str:
     """A one-line reason for a failed page."""
     text = str(e) or type(e).__name__
-    if not isinstance(e, (Error, OSError)):
+    if not isinstance(e, (Error, OSError, _zefseg.PipelineError)):
         text = f"{type(e).__name__}: {text}"
     return text[:300]
 
@@ -330,10 +182,14 @@ class Job:
     name: str
 
 
+_PAGE_NAME = re.compile(r"^(.*)-p\d{3,}$", re.IGNORECASE)
+
+
 def plan(input_dir: Path, recursive: bool = False) -> List[Job]:
     """The image files of ``input_dir`` in sorted order, each with a unique
     output name: the relative path without its ending ("-2", "-3" ... for
-    files that share one, and never "index")."""
+    files that share one, for a file named like a page of a TIFF file beside
+    it -- "x-p001.png" next to "x.tif" -- and never "index")."""
     found: List[Path] = []
     if recursive:
         for root, dirs, files in os.walk(input_dir):
@@ -346,10 +202,18 @@ def plan(input_dir: Path, recursive: bool = False) -> List[Job]:
                     and p.is_file())
     used = {INDEX_NAME}
     jobs = []
+    # The pages of a TIFF file are NAME-p001, NAME-p002 ...: a file named so
+    # must not take one of their names.
+    tiffs = {(p.relative_to(input_dir).parent / p.relative_to(input_dir).stem).as_posix().lower()
+             for p in images if p.suffix.lower() in (".tif", ".tiff")}
     for p in images:
         rel = p.relative_to(input_dir)
         base = (rel.parent / rel.stem).as_posix()
         name, k = base, 2
+        like_page = _PAGE_NAME.match(base)
+        if like_page and like_page.group(1).lower() in tiffs:
+            name = f"{base}-{k}"
+            k += 1
         while name.lower() in used:
             name, k = f"{base}-{k}", k + 1
         used.add(name.lower())
@@ -465,6 +329,17 @@ def run(input_dir: str, out_dir: str, *, workers: Optional[int] = None,
     bar = Progress(len(jobs), progress)
     bar.files = bar.pages = bar.skipped = len(jobs) - len(pending)
     started = time.time()
+    waiting = {job.path: job for job in pending}  # files not finished yet
+    last_index = 0.0
+
+    def index_now(final: bool) -> None:
+        """Rewrites OUT_DIR/index.json with the pages so far; files not done
+        yet are listed as "pending" (or "not run" once the run has stopped)."""
+        state = "not run" if final else "pending"
+        unfinished = [{"input": j.path, "page": None, "page_count": None, "name": j.name,
+                       "result": None, "status": state, "message": "", "seconds": 0.0}
+                      for j in waiting.values()]
+        _write_index(dst, result, started, options, scheduler, workers, unfinished, final)
 
     cluster = None
     if scheduler:
@@ -503,33 +378,46 @@ def run(input_dir: str, out_dir: str, *, workers: Optional[int] = None,
             future.release()
             result.records.extend(records)
             for r in records:
+                waiting.pop(r["input"], None)
                 if r["status"] == "failed" and report is not None:
                     report(r)
             bar.update(records)
+            # The index follows the run (at most once a second), so that it
+            # tells how far a running or killed run got.
+            if time.monotonic() - last_index >= 1.0:
+                index_now(False)
+                last_index = time.monotonic()
             submit_next()
+    except BaseException:
+        index_now(True)
+        raise
     finally:
         client.close()
         if cluster is not None:
             cluster.close()
     bar.finish()
-    _write_index(dst, result, started, options, scheduler, workers)
+    index_now(True)
     return result
 
 
 def _write_index(out_dir: Path, result: RunResult, started: float, options: Options,
-                 scheduler: Optional[str], workers: Optional[int]) -> None:
-    """Writes OUT_DIR/index.json: the run's totals and every page's record."""
+                 scheduler: Optional[str], workers: Optional[int],
+                 unfinished: Sequence[Dict[str, Any]] = (), final: bool = True) -> None:
+    """Writes OUT_DIR/index.json: the run's totals and every page's record,
+    with the files not finished yet (``unfinished``)."""
     index = {
         "tool": dict(TOOL), "command": "layout", "format": "json",
         "arguments": sys.argv[1:],
         "started": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(started)),
-        "finished": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime()),
-        "complete": not result.failed,
+        "finished": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime()) if final else None,
+        "complete": final and not result.failed and not unfinished,
         "seconds": round(time.time() - started, 3),
         "jobs": result.threads, "scheduler": scheduler, "workers": workers,
         "totals": {"pages": len(result.records), "ok": result.ok,
-                   "failed": len(result.failed), "skipped": result.skipped},
-        "pages": sorted(result.records, key=lambda r: (r["name"], r["page"] or 0)),
+                   "failed": len(result.failed), "skipped": result.skipped,
+                   "not_run": sum(r["status"] == "not run" for r in unfinished)},
+        "pages": sorted(list(result.records) + list(unfinished),
+                        key=lambda r: (r["name"], r["page"] or 0)),
     }
     write_atomic(out_dir / f"{INDEX_NAME}.json", json.dumps(index, indent=2) + "\n")
 
@@ -559,7 +447,15 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
                    help="text directions to find")
     p.add_argument("--no-lines", action="store_true",
                    help="do not find the text lines of each text region")
-    p.add_argument("--no-skew", action="store_true", help="do not measure the skew")
+    p.add_argument("--no-skew", action="store_true",
+                   help="accepted for old scripts; the page preparation always measures the skew")
+    p.add_argument("--prepare", default="all", metavar="STEPS",
+                   help="page preparation: all (default), none, or a comma-separated list of "
+                        "resample, deskew, borders")
+    p.add_argument("--lines", choices=("whole", "pieces"), default="whole", dest="line_form",
+                   help="whole text lines (default) or the library's line pieces")
+    p.add_argument("--rotate", type=int, choices=(0, 90, 180, 270), default=0,
+                   help="turn every page clockwise by this many degrees first")
     p.add_argument("--overwrite", action="store_true", help="analyse pages already done again")
     p.add_argument("--in-flight", type=int, default=0, metavar="N",
                    help="files handed to the cluster at once (default: 4 per worker thread)")
@@ -571,13 +467,14 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         p.error("--threshold must be from 0 to 256")
     options = Options(dpi=max(0, args.dpi), threshold=args.threshold, mode=args.mode,
                       direction=args.direction, with_lines=not args.no_lines,
-                      with_skew=not args.no_skew, overwrite=args.overwrite)
+                      with_skew=not args.no_skew, overwrite=args.overwrite,
+                      prepare=args.prepare, rotate=args.rotate, line_form=args.line_form)
 
     def report(r: Dict[str, Any]) -> None:
         """Prints one failed page on stderr as it comes in."""
         page = f" page {r['page']}" if (r.get("page_count") or 1) > 1 else ""
         sys.stderr.write(f"\r\x1b[K" if sys.stderr.isatty() else "")
-        sys.stderr.write(f"zefseg.batch: {r['input']}{page}: {r['message']}\n")
+        sys.stderr.write(printable(f"zefseg.batch: {r['input']}{page}: {r['message']}") + "\n")
 
     try:
         result = run(args.input_dir, args.out_dir, workers=args.workers,
@@ -590,6 +487,9 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     except Error as e:
         sys.stderr.write(f"zefseg.batch: {e}\n")
         return 2
+    except OSError as e:  # the results or the index cannot be written
+        sys.stderr.write(printable(f"zefseg.batch: {e}") + "\n")
+        return 1
     failed = len(result.failed)
     print(f"zefseg.batch: {result.ok} pages analysed, {result.skipped} skipped, "
           f"{failed} failed; results in {args.out_dir}")

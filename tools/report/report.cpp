@@ -16,9 +16,13 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <map>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 #include "atomic_file.h"
+#include "messages.h"
 #include "html.h"
 #include "report_internal.h"
 
@@ -68,6 +72,13 @@ std::vector<Entry> ReadEntries(const Json& index, const std::string& outDir) {
         if (rel.is_absolute() || (!rel.empty() && *rel.begin() == "..")) e.result.clear();
         if (!e.result.empty()) e.resultFile = (fs::path(outDir) / rel).string();
         e.summary = p.value("summary", Json::object());
+        if (e.summary.is_object() && e.summary.contains("warnings") &&
+            e.summary["warnings"].is_array()) {
+            for (const Json& w : e.summary["warnings"]) {
+                if (!w.is_string()) continue;
+                e.note += (e.note.empty() ? "warning: " : "; ") + w.get<std::string>();
+            }
+        }
         if (e.name.empty()) e.name = e.input.empty() ? "page " + std::to_string(e.index + 1) : e.input;
         entries.push_back(std::move(e));
     }
@@ -156,6 +167,57 @@ void RemoveStale(const std::string& reportDir, const std::vector<Entry>& entries
     }
 }
 
+// While the pages are read, what the image libraries print (libpng's
+// warnings about a colour profile, say, the same for every page of a
+// scanner) is held back, and shown once per distinct line at the end.
+class HeldStderr {
+public:
+    HeldStderr() {
+        try {
+            scratch_ = ScratchFile();
+        } catch (const std::exception&) {
+            return;
+        }
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        if (saved_ >= 0) ::dup2(scratch_, 2);
+    }
+    ~HeldStderr() { Release(); }
+    HeldStderr(const HeldStderr&) = delete;
+    HeldStderr& operator=(const HeldStderr&) = delete;
+
+    void Release() {
+        if (saved_ < 0) {
+            if (scratch_ >= 0) ::close(scratch_);
+            scratch_ = -1;
+            return;
+        }
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+        std::istringstream in(ReadAllFrom(scratch_));
+        ::close(scratch_);
+        scratch_ = -1;
+        std::vector<std::string> order;
+        std::map<std::string, size_t> times;
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty()) continue;
+            if (times[line]++ == 0) order.push_back(line);
+        }
+        for (const std::string& line : order) {
+            std::string text = "zefseg report: " + Printable(line) +
+                               (times[line] > 1 ? " (" + std::to_string(times[line]) + " times)" : "") +
+                               "\n";
+            std::fputs(text.c_str(), stderr);
+        }
+    }
+
+private:
+    int scratch_ = -1;
+    int saved_ = -1;
+};
+
 }  // namespace
 
 int WriteReport(const ReportOptions& options) {
@@ -211,10 +273,12 @@ int WriteReport(const ReportOptions& options) {
         };
         const size_t threads = std::clamp<size_t>(static_cast<size_t>(std::max(1, options.jobs)), 1,
                                                   std::max<size_t>(1, entries.size()));
+        HeldStderr held;
         std::vector<std::thread> pool;
         for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
         work();
         for (std::thread& t : pool) t.join();
+        held.Release();
         if (failed) throw std::runtime_error(failure);
 
         WriteFileAtomic(reportDir + "/index.html", IndexHtml(entries, index, outName));
@@ -226,8 +290,9 @@ int WriteReport(const ReportOptions& options) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!options.quiet) {
-        std::fprintf(stderr, "zefseg: report of %zu pages in %s/index.html (%.2f s)\n",
-                     entries.size(), reportDir.c_str(), seconds);
+        std::fprintf(stderr, "zefseg: report of %s in %s/index.html (%.2f s)\n",
+                     Count(entries.size(), "page", "pages").c_str(), Printable(reportDir).c_str(),
+                     seconds);
     }
     return 0;
 }

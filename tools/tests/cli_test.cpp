@@ -378,7 +378,7 @@ TEST(Batch, ResultNeverOverwritesItsInput) {
     ASSERT_TRUE(WritePix(p.pix, dir / "a.png", IFF_PNG));
     std::string before = ReadFile(dir / "a.png");
     RunResult r = RunTool({"binarize", dir / "a.png", "-o", dir / "a.png"});
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("overwrite"), std::string::npos) << r.err;
     EXPECT_EQ(ReadFile(dir / "a.png"), before);
 }
@@ -427,11 +427,20 @@ TEST_F(SamplePageTest, JsonHasTheFieldsScoringReads) {
     EXPECT_TRUE(m["skew_deg"].is_number());
     EXPECT_TRUE(m["regions"].is_array());
     EXPECT_TRUE(m["lines"].is_array());
+    // The regions in reading order, then the separators, which have none.
+    size_t ordered = 0;
     for (size_t i = 0; i < m["regions"].size(); ++i) {
         const Json& r = m["regions"][i];
-        EXPECT_EQ(r["order"], i);
-        EXPECT_TRUE(r["type"] == "text" || r["type"] == "table" || r["type"] == "image");
         EXPECT_EQ(r["bbox"].size(), 4u);
+        if (r["type"] == "separator") {
+            EXPECT_TRUE(r["order"].is_null());
+            EXPECT_EQ(r["ends"].size(), 2u);
+            EXPECT_GT(r["thickness"].get<double>(), 0.0);
+            continue;
+        }
+        EXPECT_EQ(ordered, i) << "a region after a separator";
+        EXPECT_EQ(r["order"], ordered++);
+        EXPECT_TRUE(r["type"] == "text" || r["type"] == "table" || r["type"] == "image");
     }
     for (const Json& l : m["lines"]) {
         EXPECT_TRUE(l["direction"] == "h" || l["direction"] == "v");
@@ -493,7 +502,17 @@ TEST_F(SamplePageTest, PageXmlAgreesWithJson) {
     for (auto n : page.children()) {
         if (n.attribute("id")) byId[n.attribute("id").value()] = n;
     }
-    ASSERT_EQ(order.size(), m["regions"].size());
+    size_t ordered = 0, separators = 0;
+    for (const Json& r : m["regions"]) {
+        if (r["type"] == "separator") {
+            ++separators;
+            EXPECT_STREQ(byId[r["id"].get<std::string>()].name(), "SeparatorRegion");
+        } else {
+            ++ordered;
+        }
+    }
+    EXPECT_GT(separators, 0u) << "the sample page's table and frame rules";
+    ASSERT_EQ(order.size(), ordered);
     const std::map<std::string, std::string> element = {
         {"text", "TextRegion"}, {"table", "TableRegion"}, {"image", "ImageRegion"}};
     for (size_t i = 0; i < order.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -190,8 +191,25 @@ TEST(ImageReference, RelativeToTheXmlFileWithThePageOfAMultiPageFile) {
     first["image"] = second["image"] = "book.tif";
     first["pages"] = second["pages"] = 2;
     second["page"] = 2;
+    auto numbers = [](const pugi::xml_document& doc) {
+        std::vector<int> n;
+        for (const auto& p : doc.select_nodes("//Page")) {
+            n.push_back(p.node().attribute("PHYSICAL_IMG_NR").as_int());
+        }
+        return n;
+    };
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(RenderAlto({first, second}, "book.alto.xml").c_str()));
     EXPECT_STREQ(doc.select_node("//sourceImageInformation/fileName").node().text().get(),
                  "book.tif");
+    EXPECT_EQ(numbers(doc), (std::vector<int>{1, 2}));
+    // The first page failed: the second keeps its number.
+    ASSERT_TRUE(doc.load_string(RenderAlto({second}, "book.alto.xml").c_str()));
+    EXPECT_STREQ(doc.select_node("//sourceImageInformation/fileName").node().text().get(),
+                 "book.tif#page=2");
+    EXPECT_EQ(numbers(doc), (std::vector<int>{2}));
+    // Pages of several files are counted.
+    Json other = RichPage();
+    ASSERT_TRUE(doc.load_string(RenderAlto({second, other}, "mixed.alto.xml").c_str()));
+    EXPECT_EQ(numbers(doc), (std::vector<int>{1, 2}));
 }

@@ -130,7 +130,8 @@ TEST(PageFiles, MultiPageTiffCountsAndReadsEachPage) {
         PixHolder pix(tooltest::ToPix1(p));
         ASSERT_EQ(0, pixWriteTiff(path.c_str(), pix.pix, IFF_TIFF_G4, i == 0 ? "w" : "a"));
     }
-    EXPECT_EQ(CountPages(path), 3);
+    EXPECT_EQ(CountPages(path).pages, 3);
+    EXPECT_EQ(CountPages(path).readable, 3);
     for (int i = 0; i < 3; ++i) {
         LoadedPage page = LoadPage(path, i);
         EXPECT_EQ(pixGetWidth(page.pix.get()), 100 + 10 * i);

@@ -101,27 +101,36 @@ std::string HandmadePdf(int w, int h, int dpi, const std::string& more) {
     return pdf;
 }
 
+// A drawn 1-bit page written as a.png at 300 dpi, for img2pdf to wrap.
+class PdfScans : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SKIP_UNLESS(FileExists(kImg2Pdf), "img2pdf not installed (Debian package img2pdf)");
+        ASSERT_TRUE(WritePix(page_.pix, dir_ / "a.png", IFF_PNG, 300));
+    }
+    TempDir dir_;
+    PixHolder page_{ToPix1(TextPage())};
+};
+
 }  // namespace
 
-TEST(PdfInput, ScannedPagesComeBackPixelForPixelAtTheirOwnResolution) {
-    SKIP_UNLESS(FileExists(kImg2Pdf), "img2pdf not installed (Debian package img2pdf)");
-    TempDir dir;
-    PixHolder bilevel(ToPix1(TextPage()));
+TEST_F(PdfScans, ScannedPagesComeBackPixelForPixelAtTheirOwnResolution) {
+    const TempDir& dir = dir_;
+    PIX* bilevel = page_.pix;
     PixHolder grey(ToPix8(AsymmetricPage()));
-    ASSERT_TRUE(WritePix(bilevel.pix, dir / "a.png", IFF_PNG, 300));
     ASSERT_TRUE(WritePix(grey.pix, dir / "b.png", IFF_PNG, 200));
     // No extension: the file is a PDF by its content.
     ASSERT_TRUE(Img2Pdf({dir / "a.png", dir / "b.png"}, dir / "scans"));
     ASSERT_TRUE(IsPdfFile(dir / "scans"));
     EXPECT_FALSE(IsPdfFile(dir / "a.png"));
-    ASSERT_EQ(CountPages(dir / "scans"), 2);
+    ASSERT_EQ(CountPages(dir / "scans").pages, 2);
 
     LoadedPage first = LoadPage(dir / "scans", 0, 150);  // --dpi does not resample a scan
     EXPECT_EQ(first.depth, PageDepth::Bilevel);
     EXPECT_EQ(first.fileBits, 1);
     EXPECT_EQ(first.fileXRes, 300);
     EXPECT_EQ(first.fileYRes, 300);
-    EXPECT_TRUE(SamePixels(first.pix.get(), bilevel.pix));
+    EXPECT_TRUE(SamePixels(first.pix.get(), bilevel));
 
     LoadedPage second = LoadPage(dir / "scans", 1);
     EXPECT_EQ(second.depth, PageDepth::Grey);
@@ -132,11 +141,9 @@ TEST(PdfInput, ScannedPagesComeBackPixelForPixelAtTheirOwnResolution) {
     EXPECT_THROW(LoadPage(dir / "scans", 2), ToolError);
 }
 
-TEST(PdfInput, APagesRotationTurnsItsScan) {
-    SKIP_UNLESS(FileExists(kImg2Pdf), "img2pdf not installed (Debian package img2pdf)");
-    TempDir dir;
-    PixHolder page(ToPix1(TextPage()));
-    ASSERT_TRUE(WritePix(page.pix, dir / "a.png", IFF_PNG, 300));
+TEST_F(PdfScans, APagesRotationTurnsItsScan) {
+    const TempDir& dir = dir_;
+    const PixHolder& page = page_;
     for (int turns : {1, 2, 3}) {
         SCOPED_TRACE(turns * 90);
         std::string pdf = dir / ("r" + std::to_string(turns) + ".pdf");
@@ -206,11 +213,8 @@ TEST(PdfInput, DamagedFilesAreRefusedWithAReason) {
     EXPECT_THROW(LoadPage(dir / "cut.pdf", 0), ToolError);
 }
 
-TEST(PdfInput, TheToolLaysOutEveryPageOfAPdf) {
-    SKIP_UNLESS(FileExists(kImg2Pdf), "img2pdf not installed (Debian package img2pdf)");
-    TempDir dir;
-    PixHolder page(ToPix1(TextPage()));
-    ASSERT_TRUE(WritePix(page.pix, dir / "a.png", IFF_PNG, 300));
+TEST_F(PdfScans, TheToolLaysOutEveryPageOfAPdf) {
+    const TempDir& dir = dir_;
     ASSERT_TRUE(Img2Pdf({dir / "a.png", dir / "a.png"}, dir / "book.pdf"));
     RunResult r = RunTool({"layout", dir / "book.pdf", "--out-dir", dir / "out", "-q"});
     ASSERT_EQ(r.exitCode, 0) << r.err;

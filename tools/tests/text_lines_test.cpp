@@ -36,7 +36,7 @@ std::vector<zstest::Box> WideGapRows(zstest::Page& page, int32_t x, int32_t y, i
         zstest::Box row;
         int32_t left = x, count = 0;
         for (int32_t w = 0; w < 5; ++w) {
-            const int32_t n = 3 + (r * 7 + w * 3) % 5;
+            const int32_t n = 3 + ((r * 7919 + w * 104729 + r * w * 31) / 7) % 5;
             row = zstest::Union(row, page.TextRow(left, y + r * pitch, n, kGlyphW, kGlyphH, kSpace,
                                                   nullptr, r * 5 + w));
             left += n * (kGlyphW + kSpace) - kSpace + kWordGap;
@@ -119,6 +119,26 @@ TEST(RowStep, WordGapsWiderThanTheLineAreBridged) {
     }
 }
 
+TEST(RowStep, RowsOfATurnedPageAreWholeAndApart) {
+    for (double turn : {-0.6, -0.3, 0.4}) {
+        zstest::Page level(1400, 800);
+        const std::vector<zstest::Box> rows = WideGapRows(level, 100, 100, 8, 60, nullptr);
+        const Found f = Analyse(level.Rotated(turn));
+        const std::vector<WholeLine> lines = AllLines(f);
+        std::string regs;
+        for (const auto& r : f.regions) regs += zstest::ToString({r.box.left, r.box.top, r.box.right, r.box.bottom}) + " ";
+        ASSERT_EQ(lines.size(), rows.size()) << turn << ": " << Describe(lines) << " regions " << regs;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            // Each line runs the row's length; its glyphs are its own.
+            EXPECT_GE(lines[i].box.right - lines[i].box.left, rows[i].Width() * 95 / 100)
+                << turn << " " << i;
+            if (i > 0) {
+                EXPECT_LT(lines[i - 1].box.top, lines[i].box.top);
+            }
+        }
+    }
+}
+
 TEST(RowStep, VerticalColumnsAreWholeAndReadRightToLeft) {
     zstest::Page page(800, 1400);
     std::vector<zstest::Box> columns;
@@ -173,6 +193,41 @@ TEST(RowStep, EntriesOfSeveralRowsAreCutRowByRow) {
         for (size_t i = 0; i < rows.size(); ++i)
             EXPECT_TRUE(Near(lines[0][i].box, rows[i], 0)) << c.name << " " << i;
     }
+}
+
+TEST(RowStep, ColumnsInARegionCalledHorizontalStayColumns) {
+    zstest::Page page(600, 900);
+    std::vector<LineEntryBox> entries;
+    std::vector<zstest::Box> columns;
+    for (int32_t c = 0; c < 4; ++c) {
+        columns.push_back(page.TextColumn(400 - c * 60, 50, 20, kGlyphH, kGlyphW + 5, kSpace, nullptr, c));
+        const zstest::Box& b = columns.back();
+        entries.push_back({Box{b.left, b.top, b.right, b.bottom}, 5});
+    }
+    const std::vector<TextRegionBox> region{{Box{150, 40, 450, 800}, false}};
+    const auto lines = FindWholeLines(InkRows{page.rows(), page.width(), page.height()}, region, entries);
+    ASSERT_EQ(lines[0].size(), columns.size()) << Describe(lines[0]);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        EXPECT_TRUE(lines[0][i].vertical);
+        EXPECT_TRUE(Near(lines[0][i].box, columns[i], 0)) << i;
+    }
+}
+
+TEST(RowStep, RowOfSpecksBetweenLinesIsNoLine) {
+    zstest::Page page(900, 400);
+    std::vector<LineEntryBox> entries;
+    std::vector<zstest::Box> rows;
+    for (int32_t r = 0; r < 3; ++r) {
+        rows.push_back(page.TextRow(50, 50 + r * 80, 24, kGlyphW, kGlyphH, kSpace, nullptr, r));
+        entries.push_back({Box{rows.back().left, rows.back().top, rows.back().right, rows.back().bottom}, 4});
+    }
+    // Dust between the first two rows, which the layout took for a line.
+    for (int32_t x = 60; x < 600; x += 20) page.FillRect({x, 104, x + 3, 107});
+    entries.push_back({Box{60, 104, 583, 107}, 4});
+    const std::vector<TextRegionBox> region{{Box{40, 40, 700, 300}, false}};
+    const auto lines = FindWholeLines(InkRows{page.rows(), page.width(), page.height()}, region, entries);
+    ASSERT_EQ(lines[0].size(), rows.size()) << Describe(lines[0]);
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_TRUE(Near(lines[0][i].box, rows[i], 0)) << i;
 }
 
 TEST(RowStep, BaselineRunsAlongTheLettersNotTheDescenders) {

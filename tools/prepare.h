@@ -1,0 +1,66 @@
+// prepare.h - page preparation before the layout: a quarter turn, the
+// resolution, dark borders, the skew.
+//
+// A real scan reaches the layout in better shape than it left the scanner:
+//  - turned by the quarter turns the user asks for (--rotate);
+//  - resampled to 300 dpi when its resolution is one the library would
+//    replace by 300 dpi (outside 100 to 1000) or below 150 dpi, where
+//    strokes and gaps are too few pixels for the layout's measures;
+//    grey levels are interpolated before binarisation, 1-bit pages go
+//    through grey;
+//  - dark scanner borders and book edges that touch the page edge whitened;
+//  - straightened by AdjustSkew when the 1-bit skew detector measures at
+//    least kDeskewThresholdDeg.
+// Each step says in the result's "preparation" object what it did, with its
+// figures, or why it did nothing; the PageMapping takes every result back
+// to the input's grid.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "image_io.h"
+#include "model.h"
+#include "page_mapping.h"
+
+namespace zefseg_tool {
+
+struct PrepareSteps {
+    bool resample = true;
+    bool deskew = true;
+    bool borders = true;
+    static PrepareSteps None() { return PrepareSteps{false, false, false}; }
+};
+
+// Parses "all", "none" or a comma-separated list of resample, deskew and
+// borders; throws ToolError with the reason.
+PrepareSteps ParsePrepareSteps(const std::string& text);
+std::string PrepareStepsName(const PrepareSteps& steps);
+
+// Resolution the analysis runs at after resampling, and the band of input
+// resolutions analysed as they are.
+inline constexpr int32_t kAnalysisDpi = 300;
+inline constexpr int32_t kLowestKeptDpi = 150;
+inline constexpr int32_t kHighestKeptDpi = 1000;
+
+// Skew (degrees) from which the page is straightened.  Level pages measure
+// within a few hundredths of a degree on the 1-bit detector; below about a
+// third of a degree the shear moves a line by less than a pixel per 170
+// columns, which the layout's line assembly absorbs.
+inline constexpr double kDeskewThresholdDeg = 0.3;
+
+// Turns a page clockwise by quarter turns (0 to 3).
+PixPtr TurnPage(Pix* pix, int32_t quarterTurns);
+
+// Resampling the page before binarisation.  `factor` is the scale; the
+// result is grey for 1-bit and grey pages, colour for colour ones.  Empty
+// with the reason in `why` when the page cannot be resampled (too small or
+// too large).
+PixPtr ResamplePage(const LoadedPage& page, double factor, std::string* why);
+
+// Whitens dark borders and book edges touching the page edge; returns their
+// figures ("pixels" whitened, "boxes" of the parts removed), and leaves a
+// page without such a border exactly as it was.
+Json WhitenBorders(BilevelPage& page);
+
+}  // namespace zefseg_tool

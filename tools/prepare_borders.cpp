@@ -1,0 +1,102 @@
+// prepare_borders.cpp - whitening dark scanner borders and book edges.
+//
+// A scan often carries what lay around the page: the black lid of the
+// scanner, the dark edge and the shadow of a bound book, the neighbour
+// page's edge.  Binarised, they become broad black bands along the page
+// edge, which the layout takes for vertical text or pictures.
+//
+// A border always touches the page edge and runs along a good part of it.
+// The ink connected to the page edge is gathered (a seed fill from the
+// edge pixels), and of its connected pieces those are whitened that run
+// along at least a third of an edge they touch.  A piece that is deep and
+// dense at once, a picture printed to the edge, stays.  Nothing that does
+// not touch the edge changes, so text and pictures inside the page are left
+// as they are, and a page without a border is left exactly as it was.
+#include <algorithm>
+
+#include <leptonica/allheaders.h>
+
+#include "prepare.h"
+
+namespace zefseg_tool {
+
+namespace {
+
+constexpr int32_t kAlongFraction = 3;   // runs along at least 1/3 of the edge
+constexpr int32_t kDeepFraction = 4;    // deeper than 1/4 of the page across
+constexpr double kDenseShare = 0.5;     // ink over half of its box
+
+struct BoxPix {
+    PixPtr pix;
+    int32_t x = 0, y = 0, w = 0, h = 0;
+};
+
+// True for a piece of edge ink that is a border: long along an edge it
+// touches, and not a dense block reaching deep into the page.
+bool IsBorder(const BoxPix& c, int32_t width, int32_t height) {
+    const bool left = c.x == 0, top = c.y == 0;
+    const bool right = c.x + c.w == width, bottom = c.y + c.h == height;
+    const bool alongSide = (left || right) && c.h * kAlongFraction >= height;
+    const bool alongEnd = (top || bottom) && c.w * kAlongFraction >= width;
+    if (!alongSide && !alongEnd) return false;
+    l_int32 ink = 0;
+    pixCountPixels(c.pix.get(), &ink, nullptr);
+    const double share = static_cast<double>(ink) / (static_cast<double>(c.w) * c.h);
+    const bool deep = (!alongSide || c.w * kDeepFraction > width) &&
+                      (!alongEnd || c.h * kDeepFraction > height);
+    return !(deep && share > kDenseShare);
+}
+
+}  // namespace
+
+Json WhitenBorders(BilevelPage& page) {
+    Json step;
+    step["done"] = false;
+    if (page.width < 3 || page.height < 3) {
+        step["reason"] = "the page is too small";
+        return step;
+    }
+    PixPtr pix = BilevelToPix(page, 0);
+    const int32_t w = page.width, h = page.height;
+    PixPtr seed(pixCreate(w, h, 1));
+    if (!seed) throw ToolError("out of memory");
+    pixSetOrClearBorder(seed.get(), 1, 1, 1, 1, PIX_SET);
+    pixAnd(seed.get(), seed.get(), pix.get());
+    l_int32 edgeInk = 0;
+    pixCountPixels(seed.get(), &edgeInk, nullptr);
+    Json boxes = Json::array();
+    int64_t whitened = 0;
+    if (edgeInk > 0) {
+        PixPtr edge(pixSeedfillBinary(nullptr, seed.get(), pix.get(), 8));
+        if (!edge) throw ToolError("out of memory");
+        PIXA* pixa = nullptr;
+        BOXA* boxa = pixConnComp(edge.get(), &pixa, 8);
+        if (!boxa) throw ToolError("out of memory");
+        const l_int32 n = pixaGetCount(pixa);
+        PixPtr removal(pixCreate(w, h, 1));
+        for (l_int32 i = 0; i < n; ++i) {
+            BoxPix c;
+            c.pix.reset(pixaGetPix(pixa, i, L_CLONE));
+            boxaGetBoxGeometry(boxa, i, &c.x, &c.y, &c.w, &c.h);
+            if (!IsBorder(c, w, h)) continue;
+            pixRasterop(removal.get(), c.x, c.y, c.w, c.h, PIX_SRC | PIX_DST, c.pix.get(), 0, 0);
+            l_int32 ink = 0;
+            pixCountPixels(c.pix.get(), &ink, nullptr);
+            whitened += ink;
+            boxes.push_back(Json::array({c.x, c.y, c.x + c.w, c.y + c.h}));
+        }
+        pixaDestroy(&pixa);
+        boxaDestroy(&boxa);
+        if (whitened > 0) {
+            pixSubtract(pix.get(), pix.get(), removal.get());
+            page = PixToBilevel(pix.get());
+        }
+    }
+    step["done"] = whitened > 0;
+    if (whitened == 0) step["reason"] = "no border found";
+    step["pixels"] = whitened;
+    step["boxes"] = std::move(boxes);
+    return step;
+}
+
+}  // namespace zefseg_tool

@@ -1,0 +1,264 @@
+// prepare_test.cpp - page preparation and the mapping of results back onto
+// the input: a clean page is left alone, borders go and text stays, a turned,
+// a low-resolution and a skewed page give the level page's regions on their
+// own grid.
+#include <gtest/gtest.h>
+
+#include <leptonica/allheaders.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis.h"
+#include "page.h"
+#include "page_mapping.h"
+#include "prepare.h"
+#include "tool_test_support.h"
+
+namespace {
+
+using zefseg_tool::AnalysisOptions;
+using zefseg_tool::Json;
+using zefseg_tool::LoadedPage;
+using zefseg_tool::PageMapping;
+using zefseg_tool::PointF;
+
+// A level two-column page at 300 dpi: a heading, two columns of text, a
+// rule between heading and columns.
+zstest::Page DocumentPage() {
+    zstest::Page page(1700, 2200);
+    page.TextRow(200, 200, 18, 40, 52, 14);
+    page.HRule(200, 1500, 320, 5);
+    page.TextBlock(200, 400, 22, 12, 26, 34, 9, 60);
+    page.TextBlock(950, 400, 22, 12, 26, 34, 9, 60);
+    return page;
+}
+
+LoadedPage Loaded(PIX* pix, int32_t dpi) {
+    LoadedPage p;
+    pixSetResolution(pix, dpi, dpi);
+    p.pix.reset(pix);
+    p.depth = pixGetDepth(pix) == 1 ? zefseg_tool::PageDepth::Bilevel
+                                    : zefseg_tool::PageDepth::Grey;
+    p.fileBits = pixGetDepth(pix);
+    p.fileXRes = p.fileYRes = dpi;
+    return p;
+}
+
+Json Analyse(PIX* pix, int32_t dpi, const AnalysisOptions& options) {
+    zefseg_tool::PageTask task;
+    task.path = "drawn.png";
+    return zefseg_tool::AnalyseLoadedPage(Loaded(pix, dpi), task, options);
+}
+
+AnalysisOptions WithSteps(const std::string& steps) {
+    AnalysisOptions o;
+    o.prepare = zefseg_tool::ParsePrepareSteps(steps);
+    return o;
+}
+
+std::vector<Json> Boxes(const Json& model, bool separators = false) {
+    std::vector<Json> out;
+    for (const Json& r : model["regions"]) {
+        if ((r["type"] == "separator") == separators) out.push_back(r["bbox"]);
+    }
+    return out;
+}
+
+double Iou(const Json& a, const Json& b) {
+    const double iw = std::min(a[2].get<double>(), b[2].get<double>()) -
+                      std::max(a[0].get<double>(), b[0].get<double>());
+    const double ih = std::min(a[3].get<double>(), b[3].get<double>()) -
+                      std::max(a[1].get<double>(), b[1].get<double>());
+    if (iw <= 0 || ih <= 0) return 0.0;
+    auto area = [](const Json& x) {
+        return (x[2].get<double>() - x[0].get<double>()) * (x[3].get<double>() - x[1].get<double>());
+    };
+    return iw * ih / (area(a) + area(b) - iw * ih);
+}
+
+// Every text region of `want` has one in `got` overlapping it at `iou`.
+void ExpectTextRegionsFound(const Json& want, const Json& got, double iou) {
+    size_t text = 0;
+    for (const Json& w : want["regions"]) {
+        if (w["type"] != "text") continue;
+        ++text;
+        double best = 0;
+        for (const Json& g : got["regions"]) {
+            if (g["type"] == "text") best = std::max(best, Iou(w["bbox"], g["bbox"]));
+        }
+        EXPECT_GE(best, iou) << "region " << w["bbox"].dump() << " not found";
+    }
+    EXPECT_GT(text, 0u);
+}
+
+TEST(PreparationTest, LeavesACleanLevelPageAlone) {
+    zstest::Page page = DocumentPage();
+    Json raw = Analyse(tooltest::ToPix1(page), 300, WithSteps("none"));
+    Json prepared = Analyse(tooltest::ToPix1(page), 300, WithSteps("all"));
+    EXPECT_EQ(prepared["regions"], raw["regions"]);
+    EXPECT_EQ(prepared["lines"], raw["lines"]);
+    const Json& prep = prepared["preparation"];
+    EXPECT_FALSE(prep["resample"]["done"].get<bool>());
+    EXPECT_FALSE(prep["borders"]["done"].get<bool>());
+    EXPECT_FALSE(prep["deskew"]["done"].get<bool>()) << prep["deskew"].dump();
+    EXPECT_EQ(prep["analysed"]["dpi"], 300);
+}
+
+TEST(PreparationTest, BordersGoAndTheTextInsideStays) {
+    zstest::Page clean = DocumentPage();
+    struct Case {
+        const char* name;
+        zstest::Box band;
+    };
+    const Case cases[] = {{"scanner border on the left", {0, 0, 60, 2200}},
+                          {"book edge on the right", {1560, 100, 1700, 2200}},
+                          {"lid along the bottom", {0, 2120, 1700, 2200}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zstest::Page dirty = clean;
+        dirty.FillRect(c.band);
+        PIX* pix = tooltest::ToPix1(dirty);
+        zefseg_tool::BilevelPage page = zefseg_tool::PixToBilevel(pix);
+        pixDestroy(&pix);
+        Json step = zefseg_tool::WhitenBorders(page);
+        EXPECT_TRUE(step["done"].get<bool>());
+        EXPECT_EQ(step["pixels"].get<int64_t>(), dirty.CountInk() - clean.CountInk());
+        for (int32_t y = 0; y < clean.height(); ++y) {
+            for (int32_t x = 0; x < clean.width(); ++x) {
+                ASSERT_EQ(page.Get(x, y), clean.Get(x, y)) << x << "," << y;
+            }
+        }
+    }
+    // A page whose text comes near the edge without a border keeps all of it.
+    zstest::Page near = clean;
+    near.TextRow(0, 2150, 20, 26, 34, 9);
+    PIX* pix = tooltest::ToPix1(near);
+    zefseg_tool::BilevelPage page = zefseg_tool::PixToBilevel(pix);
+    pixDestroy(&pix);
+    const std::vector<uint8_t> before = page.bits;
+    EXPECT_FALSE(zefseg_tool::WhitenBorders(page)["done"].get<bool>());
+    EXPECT_EQ(page.bits, before);
+}
+
+TEST(PreparationTest, ATurnedPageGivesTheLevelPagesRegionsOnItsOwnGrid) {
+    zstest::Page page = DocumentPage();
+    Json level = Analyse(tooltest::ToPix1(page), 300, WithSteps("none"));
+    // The page lies a quarter turn counter-clockwise; --rotate 90 turns it back.
+    PIX* level1 = tooltest::ToPix1(page);
+    PIX* turned = pixRotateOrth(level1, 3);
+    pixDestroy(&level1);
+    AnalysisOptions o = WithSteps("none");
+    o.quarterTurns = 1;
+    Json got = Analyse(turned, 300, o);
+    EXPECT_EQ(got["preparation"]["rotate"], 90);
+    EXPECT_EQ(got["width"], page.height());
+    ASSERT_EQ(got["regions"].size(), level["regions"].size());
+    for (size_t i = 0; i < got["regions"].size(); ++i) {
+        const Json& b = level["regions"][i]["bbox"];
+        // Level (x, y) lies at (y, W - x) of the turned input.
+        Json want = Json::array({b[1], page.width() - b[2].get<int32_t>(), b[3],
+                                 page.width() - b[0].get<int32_t>()});
+        EXPECT_EQ(got["regions"][i]["bbox"], want);
+    }
+}
+
+TEST(PreparationTest, ALowResolutionPageIsAnalysedAt300DpiAndMappedBack) {
+    zstest::Page page = DocumentPage();
+    Json level = Analyse(tooltest::ToPix1(page), 300, WithSteps("none"));
+    PIX* level8 = tooltest::ToPix8(page);
+    const float f = 72.0f / 300.0f;
+    PIX* low = pixScale(level8, f, f);
+    pixDestroy(&level8);
+    Json got = Analyse(low, 72, WithSteps("all"));
+    const Json& step = got["preparation"]["resample"];
+    ASSERT_TRUE(step["done"].get<bool>()) << step.dump();
+    EXPECT_EQ(step["to_dpi"], 300);
+    EXPECT_EQ(got["preparation"]["analysed"]["dpi"], 300);
+    // The level page's regions, scaled onto the 72 dpi grid.
+    Json scaled = level;
+    for (Json& r : scaled["regions"]) {
+        for (Json& v : r["bbox"]) v = static_cast<int32_t>(std::lround(v.get<double>() * f));
+    }
+    ExpectTextRegionsFound(scaled, got, 0.7);
+    for (const Json& r : got["regions"]) {
+        EXPECT_LE(r["bbox"][2].get<int32_t>(), got["width"].get<int32_t>());
+        EXPECT_LE(r["bbox"][3].get<int32_t>(), got["height"].get<int32_t>());
+    }
+}
+
+TEST(PreparationTest, ASkewedPageIsStraightenedAndGivenWithPolygons) {
+    zstest::Page page = DocumentPage();
+    Json level = Analyse(tooltest::ToPix1(page), 300, WithSteps("none"));
+    // Lines descending 1.5 degrees to the right.
+    zstest::Page skewed = page.Sheared(static_cast<int32_t>(std::lround(1700 * std::tan(0.0262))));
+    Json raw = Analyse(tooltest::ToPix1(skewed), 300, WithSteps("none"));
+    Json got = Analyse(tooltest::ToPix1(skewed), 300, WithSteps("deskew"));
+    const Json& step = got["preparation"]["deskew"];
+    ASSERT_TRUE(step["done"].get<bool>()) << step.dump();
+    EXPECT_NEAR(step["measured_deg"].get<double>(), -1.5, 0.2);
+    // The box of a sheared thin heading row is taller than the row by the
+    // drift across it, so the match is looser than on a level page.
+    ExpectTextRegionsFound(level, got, 0.5);
+    for (const Json& r : got["regions"]) {
+        ASSERT_TRUE(r.contains("polygon")) << r.dump();
+        // The box is the polygon's bounding box.
+        int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+        for (const Json& p : r["polygon"]) {
+            x0 = std::min(x0, p[0].get<int32_t>());
+            y0 = std::min(y0, p[1].get<int32_t>());
+            x1 = std::max(x1, p[0].get<int32_t>());
+            y1 = std::max(y1, p[1].get<int32_t>());
+        }
+        EXPECT_EQ(r["bbox"], Json::array({x0, y0, x1 + 1, y1 + 1}));
+    }
+    size_t rawLines = raw["lines"].size(), gotLines = got["lines"].size();
+    EXPECT_LE(gotLines, rawLines) << "straightened lines come in fewer pieces";
+}
+
+TEST(PreparationTest, TheRuleBetweenHeadingAndColumnsIsASeparator) {
+    Json got = Analyse(tooltest::ToPix1(DocumentPage()), 300, WithSteps("none"));
+    std::vector<Json> rules = Boxes(got, true);
+    ASSERT_FALSE(rules.empty());
+    bool found = false;
+    for (const Json& r : got["regions"]) {
+        if (r["type"] != "separator") continue;
+        EXPECT_TRUE(r["order"].is_null());
+        const Json& e = r["ends"];
+        if (r["direction"] == "h" && std::abs(e[0][1].get<int32_t>() - 322) <= 3 &&
+            e[0][0].get<int32_t>() <= 210 && e[1][0].get<int32_t>() >= 1490) {
+            found = true;
+            EXPECT_NEAR(r["thickness"].get<double>(), 5.0, 1.5);
+        }
+    }
+    EXPECT_TRUE(found) << got["regions"].dump();
+}
+
+TEST(PageMappingTest, TurnsAndResamplingGoBothWays) {
+    for (int32_t turns = 0; turns < 4; ++turns) {
+        PageMapping m = PageMapping::Identity(300, 200);
+        m.quarterTurns = turns;
+        m.turnedWidth = turns % 2 ? 200 : 300;
+        m.turnedHeight = turns % 2 ? 300 : 200;
+        m.analysedWidth = m.turnedWidth * 4;
+        m.analysedHeight = m.turnedHeight * 4;
+        for (PointF p : {PointF{0, 0}, PointF{300, 200}, PointF{17, 150}}) {
+            PointF there = m.FromInput(p), back = m.ToInput(there);
+            EXPECT_NEAR(back.x, p.x, 1e-9) << turns;
+            EXPECT_NEAR(back.y, p.y, 1e-9) << turns;
+            EXPECT_GE(there.x, 0);
+            EXPECT_LE(there.x, m.analysedWidth);
+        }
+    }
+}
+
+TEST(PrepareStepsTest, NamesAndLists) {
+    EXPECT_EQ(zefseg_tool::PrepareStepsName(zefseg_tool::ParsePrepareSteps("all")), "all");
+    EXPECT_EQ(zefseg_tool::PrepareStepsName(zefseg_tool::ParsePrepareSteps("none")), "none");
+    EXPECT_EQ(zefseg_tool::PrepareStepsName(zefseg_tool::ParsePrepareSteps("borders,resample")),
+              "resample,borders");
+    EXPECT_THROW(zefseg_tool::ParsePrepareSteps("resample,sharpen"), zefseg_tool::ToolError);
+    EXPECT_THROW(zefseg_tool::ParsePrepareSteps(""), zefseg_tool::ToolError);
+}
+
+}  // namespace
