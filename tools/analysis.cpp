@@ -8,6 +8,7 @@
 // (text / table / image, direction h or v).
 #include "analysis.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -16,6 +17,7 @@
 
 #include "atomic_file.h"
 #include "core/layout_driver.h"
+#include "ocr.h"
 #include "overlay.h"
 #include "page_mapping.h"
 #include "separators.h"
@@ -449,6 +451,21 @@ void PutSkew(Json& j, const SkewMeasure& m) {
     j["skew_depth"] = m.depth;
 }
 
+// Recognition reads the page the layout's boxes lie on: the grey or colour
+// page when the layout saw it on the same grid (neither resampled nor
+// straightened; the recogniser binarises it in its own way), else the
+// prepared 1-bit page the layout saw.
+void RecogniseLayout(Json& j, PreparedPage& p, const OcrOptions& ocr) {
+    Pix* source = p.Source().pix.get();
+    if (p.Source().depth != PageDepth::Bilevel && !p.mapping.Resampled() && p.mapping.shear == 0 &&
+        pixGetWidth(source) == p.bilevel.width && pixGetHeight(source) == p.bilevel.height) {
+        RecognisePage(j, source, p.analysisDpi, ocr);
+    } else {
+        PixPtr bits = BilevelToPix(p.bilevel, p.analysisDpi);
+        RecognisePage(j, bits.get(), p.analysisDpi, ocr);
+    }
+}
+
 // The layout's regions; with `entries`, also the line entries the layout
 // built its paragraphs from.
 std::vector<LayoutRegion> RunLayout(PreparedPage& p, const AnalysisOptions& options,
@@ -503,6 +520,7 @@ Json AreaJson(const AnalysisOptions& options, const PreparedPage& p) {
 }
 
 Json Layout(LoadedPage loaded, const PageTask& task, const AnalysisOptions& options) {
+    const auto started = std::chrono::steady_clock::now();
     PreparedPage p = PrepareForAnalysis(std::move(loaded), options);
     Json j = PageHeader(task, options, p);
     Box area = AreaOnPage(options, p);
@@ -564,6 +582,12 @@ Json Layout(LoadedPage loaded, const PageTask& task, const AnalysisOptions& opti
     }
     j["regions"] = std::move(regions);
     j["lines"] = std::move(lines);
+    if (options.command == Command::Ocr) {
+        const double layoutSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        RecogniseLayout(j, p, options.ocr);
+        j["ocr"]["seconds"]["layout"] = std::round(layoutSeconds * 10000.0) / 10000.0;
+    }
     MapModel(j, p.mapping);
     if (!task.overlayOutput.empty()) WriteOverlay(p.loaded.pix.get(), j, task.overlayOutput);
     return j;
@@ -695,6 +719,16 @@ Json BinarizeOnly(LoadedPage loaded, const PageTask& task, const AnalysisOptions
     return j;
 }
 
+// The recogniser's own page segmentation on the page as read, for
+// comparison with ours.
+Json OwnLayoutOcr(LoadedPage loaded, const PageTask& task, const AnalysisOptions& options) {
+    PreparedPage p = Prepare(std::move(loaded), options, false);
+    Json j = PageHeader(task, options, p);
+    RecogniseWithOwnLayout(j, p.loaded.pix.get(), p.dpi, options.ocr);
+    j["ocr"]["seconds"]["layout"] = 0.0;
+    return j;
+}
+
 }  // namespace
 
 const char* CommandName(Command command) {
@@ -706,6 +740,7 @@ const char* CommandName(Command command) {
         case Command::EraseLines: return "erase-lines";
         case Command::CheckText: return "check-text";
         case Command::Binarize: return "binarize";
+        case Command::Ocr: return "ocr";
     }
     return "layout";
 }
@@ -810,6 +845,10 @@ Json AnalyseLoadedPage(LoadedPage page, const PageTask& task, const AnalysisOpti
         case Command::EraseLines: return EraseLines(std::move(page), task, options);
         case Command::CheckText: return CheckText(std::move(page), task, options);
         case Command::Binarize: return BinarizeOnly(std::move(page), task, options);
+        case Command::Ocr:
+            return options.ocr.layout == OcrLayout::Tesseract
+                       ? OwnLayoutOcr(std::move(page), task, options)
+                       : Layout(std::move(page), task, options);
     }
     throw ToolError("unknown command");
 }

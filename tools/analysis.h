@@ -15,11 +15,12 @@
 #include "model.h"
 
 #include "image_io.h"
+#include "ocr.h"
 #include "prepare.h"
 
 namespace zefseg_tool {
 
-enum class Command { Layout, Lines, Skew, Deskew, EraseLines, CheckText, Binarize };
+enum class Command { Layout, Lines, Skew, Deskew, EraseLines, CheckText, Binarize, Ocr };
 
 const char* CommandName(Command command);
 
@@ -55,6 +56,7 @@ struct AnalysisOptions {
     int32_t quarterTurns = 0;      // layout, lines, skew: clockwise turns of the input first
     bool withSeparators = true;    // layout: ruling lines as separator regions
     std::string toolName = "zefseg";  // the "tool" of the result
+    OcrOptions ocr;                // ocr: languages, level, whose layout
 };
 
 // Where one page comes from and where its images go.

@@ -252,6 +252,13 @@ Json Summarize(const Json& model) {
         s["region_types"] = counts;
     }
     if (model.contains("lines")) s["lines"] = model["lines"].size();
+    if (model.contains("text") && model["text"].is_string()) {
+        size_t characters = 0;  // code points of the UTF-8 text
+        for (unsigned char c : model["text"].get_ref<const std::string&>()) {
+            characters += (c & 0xC0) != 0x80;
+        }
+        s["characters"] = characters;
+    }
     if (model.contains("boxes")) s["boxes"] = model["boxes"];
     return s;
 }
@@ -268,7 +275,7 @@ std::string SummaryLine(const Job& job, const Json& model) {
         std::snprintf(buf, sizeof buf, "%.2f", model["skew_deg"].get<double>());
         out << ", skew " << buf << " deg";
     }
-    if (model.contains("regions") && model["command"] == "layout") {
+    if (model.contains("regions") && (model["command"] == "layout" || model["command"] == "ocr")) {
         Json s = Summarize(model);
         out << ", " << s["regions"].get<size_t>() << " regions";
         if (!s["region_types"].empty()) {
@@ -390,7 +397,7 @@ private:
     size_t streamed_ = 0;
     std::unique_ptr<AtomicFile> streamFile_;
     bool streamFailed_ = false;
-    std::vector<Json> altoPages_;  // ALTO is one document: held to the end
+    std::vector<Json> heldPages_;  // ALTO and hOCR are one document: held to the end
     std::set<std::string> warned_;
     size_t warningsHeld_ = 0;
     Json previous_;  // the index of an earlier run into the same folder
@@ -839,10 +846,7 @@ void Batch::Collect(size_t index, int waitStatus, bool timedOut) {
     CloseScratch(job);
     if (job.status == JobStatus::Ok && !job.resultPath.empty()) {
         try {
-            std::string text =
-                batch_.format == OutputFormat::Page   ? RenderPageXml(job.model, job.resultPath)
-                : batch_.format == OutputFormat::Alto ? RenderAlto({job.model}, job.resultPath)
-                                                      : RenderJson({job.model});
+            std::string text = RenderPages(batch_.format, {job.model}, job.resultPath);
             WriteFileAtomic(job.resultPath, text);
         } catch (const std::exception& e) {
             job.status = JobStatus::Failed;
@@ -1045,13 +1049,17 @@ void Batch::StreamReady() {
                      {"error", job.message}};
         }
         if (model.is_null()) continue;
-        if (TextResult() && batch_.format == OutputFormat::Alto) {
-            altoPages_.push_back(std::move(model));
+        if (TextResult() &&
+            (batch_.format == OutputFormat::Alto || batch_.format == OutputFormat::Hocr)) {
+            heldPages_.push_back(std::move(model));
             continue;
         }
         ++streamed_;
         if (TextResult() && batch_.format == OutputFormat::Page) {
             Emit(RenderPageXml(model, batch_.output));  // one page: several have a file each
+        } else if (TextResult() && batch_.format == OutputFormat::Text) {
+            // Pages of text are separated by a form feed.
+            Emit((streamed_ > 1 ? "\f" : "") + RenderText({model}));
         } else {
             Emit(lines ? model.dump() + "\n" : RenderJson({model}));
         }
@@ -1060,10 +1068,10 @@ void Batch::StreamReady() {
 
 void Batch::CloseStream() {
     if (!Streams() || gInterrupted) return;
-    if (!altoPages_.empty()) {
+    if (!heldPages_.empty()) {
         ++streamed_;
-        Emit(RenderAlto(altoPages_, batch_.output));
-        altoPages_.clear();
+        Emit(RenderPages(batch_.format, heldPages_, batch_.output));
+        heldPages_.clear();
     }
     if (streamFile_ && !streamFailed_) {
         if (streamed_ == 0) {

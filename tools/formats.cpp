@@ -152,6 +152,17 @@ std::string AltoPageId(size_t index) {
     return id;
 }
 
+// What the recogniser read, where the result has it: PAGE's TextEquiv with
+// its confidence.
+void AppendTextEquiv(pugi::xml_node node, const Json& item) {
+    if (!item.contains("text") || !item["text"].is_string()) return;
+    pugi::xml_node equiv = node.append_child("TextEquiv");
+    if (item.value("confidence", Json()).is_number()) {
+        equiv.append_attribute("conf") = Decimal(item["confidence"].get<double>()).c_str();
+    }
+    equiv.append_child("Unicode").text() = item["text"].get_ref<const std::string&>().c_str();
+}
+
 std::string TypeOf(const Json& region) { return region.value("type", "other"); }
 
 bool IsVertical(const Json& region) {
@@ -186,6 +197,8 @@ const char* FormatName(OutputFormat format) {
         case OutputFormat::Json: return "json";
         case OutputFormat::Page: return "page";
         case OutputFormat::Alto: return "alto";
+        case OutputFormat::Hocr: return "hocr";
+        case OutputFormat::Text: return "text";
     }
     return "json";
 }
@@ -195,6 +208,8 @@ const char* FormatExtension(OutputFormat format) {
         case OutputFormat::Json: return ".json";
         case OutputFormat::Page: return ".page.xml";
         case OutputFormat::Alto: return ".alto.xml";
+        case OutputFormat::Hocr: return ".hocr";
+        case OutputFormat::Text: return ".txt";
     }
     return ".json";
 }
@@ -218,6 +233,19 @@ std::string RenderJson(const std::vector<Json>& pages) {
     std::string out;
     for (const auto& p : pages) out += p.dump() + "\n";
     return out;
+}
+
+std::string RenderPages(OutputFormat format, const std::vector<Json>& pages,
+                        const std::string& path) {
+    switch (format) {
+        case OutputFormat::Json: return RenderJson(pages);
+        case OutputFormat::Page:
+            return pages.empty() ? std::string() : RenderPageXml(pages[0], path);
+        case OutputFormat::Alto: return RenderAlto(pages, path);
+        case OutputFormat::Hocr: return RenderHocr(pages);
+        case OutputFormat::Text: return RenderText(pages);
+    }
+    return RenderJson(pages);
 }
 
 std::string RenderPageXml(const Json& page, const std::string& xmlPath) {
@@ -293,7 +321,18 @@ std::string RenderPageXml(const Json& page, const std::string& xmlPath) {
                 tl.append_child("Baseline").append_attribute("points") =
                     PolylinePoints(line["baseline"]).c_str();
             }
+            const Json& words = line.value("words", Json::array());
+            for (size_t w = 0; w < words.size(); ++w) {
+                pugi::xml_node word = tl.append_child("Word");
+                word.append_attribute("id") =
+                    (line.value("id", "") + "_w" + std::to_string(w)).c_str();
+                word.append_child("Coords").append_attribute("points") =
+                    Outline(words[w]).c_str();
+                AppendTextEquiv(word, words[w]);
+            }
+            AppendTextEquiv(tl, line);
         }
+        AppendTextEquiv(reg, r);
     }
     return ToString(doc);
 }
@@ -403,11 +442,34 @@ std::string RenderAlto(const std::vector<Json>& pages, const std::string& xmlPat
                     if (line.contains("baseline")) {
                         tl.append_attribute("BASELINE") = PolylinePoints(line["baseline"]).c_str();
                     }
-                    // A line holds at least one String; the layout has no
-                    // text, so it is one empty String over the whole line.
-                    pugi::xml_node str = tl.append_child("String");
-                    place(str, line.at("bbox"));
-                    str.append_attribute("CONTENT") = "";
+                    const Json& words = line.value("words", Json::array());
+                    for (size_t w = 0; w < words.size(); ++w) {
+                        if (w > 0) {
+                            // The space between two words of a line.
+                            Rect a = RectOf(words[w - 1].at("bbox")), b = RectOf(words[w].at("bbox"));
+                            pugi::xml_node sp = tl.append_child("SP");
+                            if (!vertical && b.l > a.r) {
+                                sp.append_attribute("HPOS") = a.r;
+                                sp.append_attribute("VPOS") = std::min(a.t, b.t);
+                                sp.append_attribute("WIDTH") = b.l - a.r;
+                            }
+                        }
+                        pugi::xml_node str = tl.append_child("String");
+                        str.append_attribute("ID") =
+                            (id + "_l" + std::to_string(n - 1) + "_w" + std::to_string(w)).c_str();
+                        place(str, words[w].at("bbox"));
+                        str.append_attribute("CONTENT") = words[w].value("text", "").c_str();
+                        str.append_attribute("WC") =
+                            Decimal(words[w].value("confidence", 0.0)).c_str();
+                        shape(str, words[w]);
+                    }
+                    if (words.empty()) {
+                        // A line holds at least one String; without text it
+                        // is one empty String over the whole line.
+                        pugi::xml_node str = tl.append_child("String");
+                        place(str, line.at("bbox"));
+                        str.append_attribute("CONTENT") = "";
+                    }
                 }
             } else if (type == "table") {
                 pugi::xml_node block = space.append_child("ComposedBlock");

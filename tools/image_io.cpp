@@ -152,8 +152,16 @@ std::vector<uint8_t*> BilevelPage::RowPointers() {
 }
 
 int64_t BilevelPage::CountInk() const {
+    // Eight bytes at a time: without a popcount instruction each count is a
+    // call, and a 300 dpi page has a million bytes.
     int64_t n = 0;
-    for (uint8_t b : bits) n += __builtin_popcount(b);
+    size_t i = 0;
+    for (; i + 8 <= bits.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bits.data() + i, sizeof word);
+        n += __builtin_popcountll(word);
+    }
+    for (; i < bits.size(); ++i) n += __builtin_popcount(bits[i]);
     return n;
 }
 

@@ -121,6 +121,10 @@ void MapItem(Json& item, const PageMapping& m) {
             MappedBox b = MapBox(value, m);
             mapped["bbox"] = std::move(b.bbox);
             if (sheared && !item.contains("polygon")) mapped["polygon"] = std::move(b.polygon);
+        } else if (key == "words" && value.is_array()) {
+            // Recognised words of a line, each with its box.
+            for (Json& word : value) MapItem(word, m);
+            mapped["words"] = std::move(value);
         } else if (key == "components" && value.is_array()) {
             Json comps = Json::array();
             for (const Json& c : value) comps.push_back(IsBox(c) ? MapBox(c, m).bbox : c);

@@ -48,7 +48,8 @@ struct PageMapping {
 
 // Maps every geometric item of a result model in place: each "bbox" (and
 // its "polygon" when there is one), the "components" boxes of lines, and
-// point lists ("ends" of separators, "baseline", "polygon").  After a shear
+// point lists ("ends" of separators, "baseline", "polygon"), and the
+// recognised "words" of lines with their boxes.  After a shear
 // every mapped box also gets a "polygon" beside it, the exact sheared box;
 // its "bbox" is the bounding box of that polygon.  A model of an identity
 // mapping is left untouched.

@@ -5,7 +5,8 @@
 # the same result for the same page.
 #
 # Debian packages: libleptonica-dev libtiff-dev libpoppler-cpp-dev libpoppler-private-dev
-# nlohmann-json3-dev libpugixml-dev pkg-config.
+# nlohmann-json3-dev libpugixml-dev pkg-config libtesseract-dev (recognition,
+# with the models of the languages read: tesseract-ocr-eng, ...).
 #
 # Included from tools/CMakeLists.txt and from python/CMakeLists.txt (whose
 # standalone build does not build the tool); defines zefseg_pipeline once.
@@ -46,6 +47,12 @@ endif()
 if(NOT pugixml_FOUND)
   list(APPEND _zefseg_missing libpugixml-dev)
 endif()
+if(PkgConfig_FOUND)
+  pkg_check_modules(TESSERACT IMPORTED_TARGET GLOBAL tesseract>=4)
+endif()
+if(NOT TESSERACT_FOUND)
+  list(APPEND _zefseg_missing "libtesseract-dev (ocr; its models: tesseract-ocr-eng ...)")
+endif()
 if(_zefseg_missing)
   message(FATAL_ERROR "The page pipeline (zefseg tool and Python package) needs: "
     "${_zefseg_missing}. Install them (scripts/setup-deps.sh does) or configure with "
@@ -64,6 +71,8 @@ add_library(zefseg_pipeline STATIC
   ${_zefseg_pipeline_dir}/formats.cpp
   ${_zefseg_pipeline_dir}/image_io.cpp
   ${_zefseg_pipeline_dir}/messages.cpp
+  ${_zefseg_pipeline_dir}/ocr.cpp
+  ${_zefseg_pipeline_dir}/ocr_formats.cpp
   ${_zefseg_pipeline_dir}/overlay.cpp
   ${_zefseg_pipeline_dir}/page_mapping.cpp
   ${_zefseg_pipeline_dir}/pdf_input.cpp
@@ -79,4 +88,5 @@ target_include_directories(zefseg_pipeline PUBLIC ${_zefseg_pipeline_dir})
 target_include_directories(zefseg_pipeline PRIVATE ${_zefseg_pipeline_dir}/..)
 target_compile_definitions(zefseg_pipeline PUBLIC ZEFSEG_TOOL_VERSION="${zefseg32_VERSION}")
 target_link_libraries(zefseg_pipeline PUBLIC zefseg32_static PkgConfig::LEPTONICA
-  PkgConfig::POPPLER PkgConfig::LIBTIFF nlohmann_json::nlohmann_json ${_zefseg_pugixml})
+  PkgConfig::POPPLER PkgConfig::LIBTIFF PkgConfig::TESSERACT nlohmann_json::nlohmann_json
+  ${_zefseg_pugixml})

@@ -4,7 +4,11 @@
 // frame-line detector finds them (with their thickness and exact end points)
 // for the library's table checker.  The layout itself reports none, so the
 // page pipeline runs the detector once more over the analysed area and
-// writes what it finds.
+// writes what it finds.  It looks only between the layout's regions: the
+// regions' own ink is cleared from a copy of the page first, which spares
+// the detector the strokes of the letters (most of its work on a page of
+// text) and keeps underlines, table rules and the lines of pictures, which
+// belong to their regions, out of the separators.
 #include "separators.h"
 
 #include <algorithm>
@@ -56,7 +60,23 @@ void AddSeparators(Json& regions, const BilevelPage& page, int32_t dpi,
                    const std::vector<LayoutRegion>& layout, const Box& area) {
     const double shortest = std::max(dpi, 1) / 2.0;
     if (area.right - area.left < 2 || area.bottom - area.top < 2) return;
-    std::vector<uint8_t*> rows = const_cast<BilevelPage&>(page).RowPointers();
+    BilevelPage between = page;
+    for (const LayoutRegion& r : layout) {
+        const int32_t l = std::clamp(r.left, 0, page.width), rt = std::clamp(r.right, l, page.width);
+        for (int32_t y = std::clamp(r.top, 0, page.height); y < std::clamp(r.bottom, 0, page.height);
+             ++y) {
+            uint8_t* row = between.Row(y);
+            for (int32_t x = l; x < rt; ++x) {
+                if ((x & 7) == 0 && x + 8 <= rt) {
+                    row[x >> 3] = 0;
+                    x += 7;
+                } else {
+                    row[x >> 3] = static_cast<uint8_t>(row[x >> 3] & ~(0x80u >> (x & 7)));
+                }
+            }
+        }
+    }
+    std::vector<uint8_t*> rows = between.RowPointers();
     zs::CLineDetector& detector = zs::LineDetector();
     int32_t status = 2;
     try {

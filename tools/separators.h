@@ -10,8 +10,9 @@
 
 namespace zefseg_tool {
 
-// Finds the ruling lines of `area` on the analysed page with the library's
-// frame-line detector (the one its table checker uses) and appends each as
+// Finds the ruling lines of `area` on the analysed page, outside the
+// layout's regions, with the library's frame-line detector (the one its
+// table checker uses) and appends each as
 // a region of type "separator": its end points ("ends"), its "thickness" in
 // pixels and a box around it.  Lines that lie inside a table or non-text
 // region belong to it and are left out; separators take no place in the

@@ -34,6 +34,8 @@ struct Cli {
     std::string imageFormat = "png";
     std::vector<std::string> boxes;
     bool noLines = false;
+    std::string level = "line";
+    std::string ocrLayout = "zefseg";
     std::string lineForm = "whole";  // --lines
     bool report = false;     // --report: OUT/report after the batch
     std::string reportDir;   // the report subcommand's out-dir
@@ -137,6 +139,29 @@ void AddTextOutputs(CLI::App* sub, Cli& c) {
                     "(several pages: FILE-NAME.png)");
 }
 
+void AddOcrOptions(CLI::App* sub, Cli& c) {
+    sub->add_option("-f,--format", c.format,
+                    "text (default), json, page (PAGE-XML with TextEquiv), alto (ALTO 4.4 with "
+                    "String per word) or hocr")
+        ->check(CLI::IsMember({"text", "json", "page", "alto", "hocr"}));
+    sub->add_option("-l,--lang", c.analysis.ocr.lang,
+                    "Tesseract models, as Tesseract names them: eng, deu, Fraktur+deu, jpn "
+                    "(vertical text is read with jpn_vert where installed)")
+        ->capture_default_str();
+    sub->add_option("--level", c.level,
+                    "Hand the recogniser each text line, or each text region as one block")
+        ->check(CLI::IsMember({"line", "region"}))
+        ->capture_default_str();
+    sub->add_option("--layout", c.ocrLayout,
+                    "Read through our layout, or through Tesseract's own page segmentation "
+                    "(for comparison)")
+        ->check(CLI::IsMember({"zefseg", "tesseract"}))
+        ->capture_default_str();
+    sub->add_option("--overlay", c.batch.overlay,
+                    "Also draw the layout over the page into this PNG "
+                    "(several pages: FILE-NAME.png)");
+}
+
 void AddImageFormat(CLI::App* sub, Cli& c) {
     sub->add_option("--image-format", c.imageFormat,
                     "Image type of results in --out-dir or on standard output (-o -)")
@@ -202,7 +227,11 @@ bool Finish(Cli& c, Command command) {
     a.skewDepth = c.depth == "auto" ? 0 : std::stoi(c.depth);
     c.batch.format = c.format == "page"   ? OutputFormat::Page
                      : c.format == "alto" ? OutputFormat::Alto
+                     : c.format == "hocr" ? OutputFormat::Hocr
+                     : c.format == "text" ? OutputFormat::Text
                                           : OutputFormat::Json;
+    a.ocr.level = c.level == "region" ? OcrLevel::Region : OcrLevel::Line;
+    a.ocr.layout = c.ocrLayout == "tesseract" ? OcrLayout::Tesseract : OcrLayout::Zefseg;
     c.batch.imageExtension = "." + c.imageFormat;
     c.batch.maxPixels = static_cast<int64_t>(c.maxMegapixels * 1e6);
     c.batch.memoryBytes = static_cast<int64_t>(c.memoryMegabytes * 1048576.0);
@@ -275,6 +304,14 @@ int main(int argc, char** argv) {
     AddRotate(lines, c);
     AddReport(lines, c);
 
+    CLI::App* ocr = app.add_subcommand(
+        "ocr", "Text of the page: each line of each text region read by Tesseract, in reading "
+               "order");
+    AddCommon(ocr, c, false);
+    AddOcrOptions(ocr, c);
+    AddDirection(ocr, c);
+    AddReport(ocr, c);
+
     CLI::App* skew = app.add_subcommand("skew", "Skew angle of the page in degrees");
     AddCommon(skew, c, false);
     AddDepth(skew, c);
@@ -343,9 +380,10 @@ int main(int argc, char** argv) {
         {layout, Command::Layout},     {lines, Command::Lines},
         {skew, Command::Skew},         {deskew, Command::Deskew},
         {erase, Command::EraseLines},  {check, Command::CheckText},
-        {binarize, Command::Binarize}};
+        {binarize, Command::Binarize}, {ocr, Command::Ocr}};
     for (const auto& [sub, command] : commands) {
         if (!sub->parsed()) continue;
+        if (command == Command::Ocr && !sub->count("--format")) c.format = "text";
         if (!Finish(c, command)) return 2;
         if (command == Command::Deskew && sub->count("--angle")) c.analysis.angle = c.angle;
         if (command == Command::Binarize && !sub->count("--prepare")) {
@@ -354,6 +392,16 @@ int main(int argc, char** argv) {
         if (c.report && c.batch.outDir.empty()) {
             std::fprintf(stderr, "zefseg %s: --report needs --out-dir DIR\n", CommandName(command));
             return 2;
+        }
+        if (command == Command::Ocr) {
+            // A missing model is known before any page is read; the models
+            // load here once, and every worker starts with them.
+            try {
+                StartRecogniser(c.analysis.ocr);
+            } catch (const ToolError& e) {
+                std::fprintf(stderr, "zefseg ocr: %s\n", e.what());
+                return 2;
+            }
         }
         int code = RunBatch(c.batch, c.analysis);
         if (c.report && code != 130) {

@@ -511,7 +511,6 @@ TEST_F(SamplePageTest, PageXmlAgreesWithJson) {
             ++ordered;
         }
     }
-    EXPECT_GT(separators, 0u) << "the sample page's table and frame rules";
     ASSERT_EQ(order.size(), ordered);
     const std::map<std::string, std::string> element = {
         {"text", "TextRegion"}, {"table", "TableRegion"}, {"image", "ImageRegion"}};
