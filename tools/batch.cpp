@@ -505,7 +505,8 @@ bool Batch::Plan() {
             }
             if (job.planError.empty()) {
                 try {
-                    job.memory = EstimatePageMemory(ReadPageHeader(source, page, batch_.maxPixels));
+                    job.memory = EstimatePageMemory(
+                        ReadPageHeader(source, page, batch_.maxPixels, count.readable));
                 } catch (const std::exception& e) {
                     job.planError = e.what();
                 }
@@ -783,7 +784,7 @@ void Batch::WorkerMain(size_t index) {
     }
     std::fflush(stderr);
     std::fflush(stdout);
-    ::_exit(code);
+    std::exit(code);  // with the leak checker of a sanitizer build
 }
 
 void Batch::Collect(size_t index, int waitStatus, bool timedOut) {

@@ -288,7 +288,8 @@ void CheckPixels(int64_t w, int64_t h, int64_t maxPixels) {
 
 }  // namespace
 
-ImageHeader ReadPageHeader(const std::string& path, int32_t index, int64_t maxPixels) {
+ImageHeader ReadPageHeader(const std::string& path, int32_t index, int64_t maxPixels,
+                           int32_t pagesKnown) {
     if (IsPdfFile(path)) {
         // Sized as an A4 colour page at 300 dpi for the memory plan.
         ImageHeader a4;
@@ -302,7 +303,18 @@ ImageHeader ReadPageHeader(const std::string& path, int32_t index, int64_t maxPi
     {
         StderrSilencer quiet;
         if (findFileFormat(path.c_str(), &format) == 0 && L_FORMAT_IS_TIFF(format)) {
-            bad = readHeaderTiff(path.c_str(), index, &w, &h, &bps, &spp, &res, &cmap, &format);
+            // Asked for a page past the last one, Leptonica's header reader
+            // leaves the file open: count first.
+            l_int32 n = pagesKnown;
+            if (n < 0) {
+                n = 0;
+                FILE* f = fopenReadStream(path.c_str());
+                if (f && tiffGetCount(f, &n) != 0) n = 0;
+                if (f) std::fclose(f);
+            }
+            if (index < n) {
+                bad = readHeaderTiff(path.c_str(), index, &w, &h, &bps, &spp, &res, &cmap, &format);
+            }
         } else {
             bad = pixReadHeader(path.c_str(), &format, &w, &h, &bps, &spp, &cmap);
         }
@@ -322,14 +334,18 @@ ImageHeader ReadPageHeader(const std::string& path, int32_t index, int64_t maxPi
 }
 
 int64_t EstimatePageMemory(const ImageHeader& header) {
-    // Per pixel: the decoded page, for grey and colour pages a grey copy and
-    // the binariser's background maps (about 3 bytes), the bilevel page in
-    // two layouts and the library's maps of it (about 1 byte); plus the
-    // process itself.
+    // Per pixel: the decoded page, and for the analysis the bilevel page in
+    // two layouts and the library's maps (about 1 byte), for grey pages also
+    // a grey copy and the binariser's background maps (4 bytes), for colour
+    // ones their conversions (8 bytes); plus the process itself.  Measured
+    // peaks of a worker on a 2400 x 3300 page: 12 MB bilevel, 53 MB grey,
+    // 101 MB colour; this gives 26, 56 and 111 MB.
     const int64_t pixels = header.Pixels();
     const int64_t decoded = pixels * header.bitsPerPixel / 8;
-    const int64_t working = header.bitsPerPixel == 1 ? pixels : pixels * 4;
-    return decoded + working + (int64_t{64} << 20);
+    const int64_t working = header.bitsPerPixel == 1 ? pixels
+                            : header.bitsPerPixel == 8 ? pixels * 4
+                                                       : pixels * 8;
+    return decoded + working + (int64_t{16} << 20);
 }
 
 LoadedPage LoadPage(const std::string& path, int32_t index, int32_t renderDpi,

@@ -99,7 +99,7 @@ PageCount CountPages(const std::string& path);
 // The largest page the tool decodes by default, in pixels: 150 million lets
 // an A2 page scanned at 600 dpi through (9921 x 14031 = 139 million) and
 // refuses the forged headers of decompression bombs before a byte of them
-// is decoded.  A colour page of this size takes about 2.5 GB to analyse.
+// is decoded.  A colour page of this size takes about 2 GB to analyse.
 constexpr int64_t kDefaultMaxPixels = 150'000'000;
 
 // What a page's header says, read without decoding the page.
@@ -112,7 +112,10 @@ struct ImageHeader {
 
 // Reads the header of page `index`.  Throws ToolError when it cannot be
 // read, or when the page has more than `maxPixels` pixels (0: no limit).
-ImageHeader ReadPageHeader(const std::string& path, int32_t index, int64_t maxPixels);
+// pagesKnown, when not -1, is the file's page count from CountPages (saves
+// counting again).
+ImageHeader ReadPageHeader(const std::string& path, int32_t index, int64_t maxPixels,
+                           int32_t pagesKnown = -1);
 
 // Bytes of memory the analysis of such a page needs at most, roughly (the
 // decoded page, its grey and bilevel copies and the library's working maps).

@@ -228,20 +228,20 @@ int WriteReport(const ReportOptions& options) {
         std::ifstream in(indexPath, std::ios::binary);
         if (!in) {
             std::fprintf(stderr, "zefseg report: %s: no batch index here (write one with "
-                         "zefseg layout ... --out-dir %s)\n", indexPath.c_str(),
-                         options.outDir.c_str());
+                         "zefseg layout ... --out-dir %s)\n", Printable(indexPath).c_str(),
+                         Printable(options.outDir).c_str());
             return 1;
         }
         try {
             index = Json::parse(in);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "zefseg report: %s: not a batch index (%s)\n", indexPath.c_str(),
-                         e.what());
+            std::fprintf(stderr, "zefseg report: %s: not a batch index (%s)\n",
+                         Printable(indexPath).c_str(), e.what());
             return 1;
         }
     }
     if (!index.is_object()) {
-        std::fprintf(stderr, "zefseg report: %s: not a batch index\n", indexPath.c_str());
+        std::fprintf(stderr, "zefseg report: %s: not a batch index\n", Printable(indexPath).c_str());
         return 1;
     }
     const std::string reportDir = (fs::path(options.outDir) / "report").string();
@@ -284,7 +284,7 @@ int WriteReport(const ReportOptions& options) {
         WriteFileAtomic(reportDir + "/index.html", IndexHtml(entries, index, outName));
         RemoveStale(reportDir, entries);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "zefseg report: %s\n", e.what());
+        std::fprintf(stderr, "zefseg report: %s\n", Printable(e.what()).c_str());
         return 1;
     }
     const double seconds =
