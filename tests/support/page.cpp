@@ -342,4 +342,17 @@ std::vector<uint8_t*> RowPointers(std::vector<std::vector<uint8_t>>& rows) {
     return r;
 }
 
+LayoutParams LayoutParamsFor(const Page& page, std::vector<LayoutRegion>& out, uint32_t mode) {
+    LayoutParams p{};
+    p.width = page.width();
+    p.height = page.height();
+    p.bitsPerPixel = 1;
+    p.rows = page.rows();
+    p.xDpi = p.yDpi = 300;
+    p.regionCapacity = static_cast<int32_t>(out.size());
+    p.regions = out.data();
+    p.mode = mode;
+    return p;
+}
+
 }  // namespace zstest
