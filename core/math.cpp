@@ -7,6 +7,7 @@
 #include "core/math.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace zs {
@@ -100,21 +101,70 @@ double Atan2(double y, double x) {
     return std::signbit(y) ? (a - kPiHi) - kPiLo : (a + kPiHi) + kPiLo;
 }
 
+namespace {
+
+// pi/2 in pieces: each of the first three carries 33 bits, so that n times
+// it is exact for n < 2^20, and the next piece is what is left of pi/2.
+constexpr double kInvHalfPi = 6.36619772367581382433e-01;
+constexpr double kHalfPi1 = 1.57079632673412561417e+00;
+constexpr double kHalfPi1t = 6.07710050650619224932e-11;
+constexpr double kHalfPi2 = 6.07710050630396597660e-11;
+constexpr double kHalfPi2t = 2.02226624879595063154e-21;
+constexpr double kHalfPi3 = 2.02226624871116645580e-21;
+constexpr double kHalfPi3t = 8.47842766036889956997e-32;
+constexpr double kReducible = 1.6e6;  // below 2^20 pi/2: n fits the pieces
+
+// t - n pi/2 for t in [0, kReducible] as r + c (c well below r's last
+// bit), |r + c| <= pi/4 + a little.  Near a multiple of pi/2 most bits of
+// t - n kHalfPi1 cancel, and the next pieces of pi/2 are taken in turn, so
+// the remainder keeps its full precision: that is what keeps the relative
+// error of Cos small next to its zeros.
+int32_t ReduceHalfPi(double t, double* r, double* c) {
+    const int32_t n = static_cast<int32_t>(t * kInvHalfPi + 0.5);
+    const double fn = static_cast<double>(n);
+    double hi = t - fn * kHalfPi1;  // exact
+    double w = fn * kHalfPi1t;
+    double y = hi - w;
+    const int32_t top = std::ilogb(t);
+    if (y != 0.0 && top - std::ilogb(y) > 16) {  // cancellation: one more piece
+        const double before = hi;
+        w = fn * kHalfPi2;
+        hi = before - w;
+        w = fn * kHalfPi2t - ((before - hi) - w);
+        y = hi - w;
+        if (y != 0.0 && top - std::ilogb(y) > 49) {  // and one more
+            const double again = hi;
+            w = fn * kHalfPi3;
+            hi = again - w;
+            w = fn * kHalfPi3t - ((again - hi) - w);
+            y = hi - w;
+        }
+    }
+    *r = y;
+    *c = (hi - y) - w;
+    return n;
+}
+
+}  // namespace
+
 double Cos(double x) {
     if (!std::isfinite(x)) return std::numeric_limits<double>::quiet_NaN();
     double t = std::fabs(x);
-    // Into [0, pi] by whole turns (the angles of a page are small).
-    const double turns = std::floor(t / (2.0 * kPiHi));
-    t = (t - turns * 2.0 * kPiHi) - turns * 2.0 * kPiLo;
-    if (t > kPiHi) t = (2.0 * kPiHi - t) + 2.0 * kPiLo;
-    if (t < 0.0) t = -t;
-    double sign = 1.0;
-    if (t > 0.5 * kPiHi) {  // cos(t) = -cos(pi - t)
-        t = (kPiHi - t) + kPiLo;
-        sign = -1.0;
+    if (t > kReducible) {
+        // Far beyond any angle of a page: whole turns off in double, which
+        // keeps the result deterministic but not accurate.
+        t -= std::floor(t / (2.0 * kPiHi)) * (2.0 * kPiHi);
     }
-    const double c = t <= 0.25 * kPiHi ? CosSeries(t) : SinSeries((0.5 * kPiHi - t) + 0.5 * kPiLo);
-    return sign * c;
+    double r, c;
+    const int32_t n = ReduceHalfPi(t, &r, &c);
+    // cos(r + c) = cos r - c sin r, sin(r + c) = sin r + c cos r; c sin r
+    // and c cos r are below half a unit of the result's last place.
+    switch (n & 3) {
+        case 0: return CosSeries(r) - c * r;
+        case 1: return -(SinSeries(r) + c);
+        case 2: return -(CosSeries(r) - c * r);
+        default: return SinSeries(r) + c;
+    }
 }
 
 double Pow(double base, double exponent) {

@@ -14,7 +14,7 @@ double SegmentAngle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         return 0.0;
     }
     // Differences in double: the points may lie far apart on a huge page.
-    const double a = std::atan((static_cast<double>(y1) - y2) / (static_cast<double>(x2) - x1));
+    const double a = Atan((static_cast<double>(y1) - y2) / (static_cast<double>(x2) - x1));
     if (x1 < x2) return a;
     return y2 < y1 ? a + kPi : a - kPi;
 }

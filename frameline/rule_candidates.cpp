@@ -143,7 +143,7 @@ CandidateScore LineFinder::MeasureCandidate(int32_t li) {
     if (std::fabs(result.angle) < kDeg30 && runTotal > 0)
         base = continuity * result.straightness * result.straightness * (weighted / runTotal);
     const double e = gaps == 0 ? 0.25 : gaps <= 2 ? 0.333 : 0.5;
-    result.score = base * std::pow(static_cast<double>(evidence) / (len - missing), e);
+    result.score = base * Pow(static_cast<double>(evidence) / (len - missing), e);
     return result;
 }
 

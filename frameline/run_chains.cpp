@@ -234,7 +234,7 @@ int32_t LineFinder::FitChain(int32_t chainIndex) {
     else
         ch.straightness = std::fabs(sab) / std::sqrt(saa * sbb);
     if (n > 8 && ch.thickness >= kThickLine)
-        ch.thickness *= std::cos(SegmentAngle(ch.vFirst, ch.midFirst, ch.vLast, ch.midLast));
+        ch.thickness *= Cos(SegmentAngle(ch.vFirst, ch.midFirst, ch.vLast, ch.midLast));
     return 0;
 }
 

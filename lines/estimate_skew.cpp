@@ -62,7 +62,7 @@ double LineAngle(const LineCandidate& c, int32_t axis) {
         dx = y1 - y0 > 1 ? y1 - y0 : 1;
         dy = x1 - x0;
     }
-    return std::atan(static_cast<double>(dy) / static_cast<double>(dx));
+    return Atan(static_cast<double>(dy) / static_cast<double>(dx));
 }
 
 }  // namespace

@@ -362,6 +362,17 @@ def main():
             "that says 600)." % (
         ", ".join(real), ", ".join(drawn)), "", "## Summary", ""]
     doc += summary_table(results, preps, real, drawn)
+    worse = []
+    for prep in preps[1:]:
+        for n in real + drawn:
+            for key, label in (("region_f1", "region F1"), ("pixel_f1", "pixel F1"),
+                               ("line_f1", "line F1")):
+                a, b = results[("none", n)][key], results[(prep, n)][key]
+                if a is not None and b is not None and b < a - 0.05:
+                    worse.append("- `%s` on %s: %s %.2f → %.2f" % (prep, n, label, a, b))
+    if worse:
+        doc += ["", "Where a preparation step makes a page worse than none (by more than "
+                "0.05):", ""] + worse
     doc += ["", "## Whole lines and line pieces", "",
             "Line F1 of the whole lines (`--lines whole`, the default) beside that of "
             "`AutoLineInfo`'s pieces of each region (`--lines pieces`), without "

@@ -31,19 +31,6 @@ Page MixedPage(std::vector<Box>* hLines) {
     return p;
 }
 
-LayoutParams Params(const Page& page, std::vector<LayoutRegion>& out, uint32_t mode) {
-    LayoutParams p{};
-    p.width = page.width();
-    p.height = page.height();
-    p.bitsPerPixel = 1;
-    p.rows = page.rows();
-    p.xDpi = p.yDpi = 300;
-    p.regionCapacity = static_cast<int32_t>(out.size());
-    p.regions = out.data();
-    p.mode = mode;
-    return p;
-}
-
 bool SameRegions(const std::vector<LayoutRegion>& a, const std::vector<LayoutRegion>& b,
                  int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
@@ -61,11 +48,11 @@ TEST(LayoutLineEntries, CollectingLeavesTheRegionsAsTheyAre) {
         for (double turn : {0.0, 1.5}) {
             const Page page = MixedPage(nullptr).Rotated(turn);
             std::vector<LayoutRegion> plain(512), collected(512);
-            LayoutParams a = Params(page, plain, mode);
+            LayoutParams a = zstest::LayoutParamsFor(page, plain, mode);
             ASSERT_EQ(AutoLayout(&a), ZEFSEG_OK);
             const double skew = AutoDetectSkewAngle();
             std::vector<zs::RegionRecord> entries;
-            LayoutParams b = Params(page, collected, mode);
+            LayoutParams b = zstest::LayoutParamsFor(page, collected, mode);
             ASSERT_EQ(zs::AutoLayoutWithLineEntries(&b, entries), ZEFSEG_OK);
             ASSERT_EQ(a.regionCount, b.regionCount) << "mode " << mode << " turn " << turn;
             EXPECT_TRUE(SameRegions(plain, collected, a.regionCount));
@@ -80,7 +67,7 @@ TEST(LayoutLineEntries, EveryDrawnLineIsOneEntry) {
     const Page page = MixedPage(&drawn);
     ASSERT_EQ(drawn.size(), 20u);
     std::vector<LayoutRegion> out(512);
-    LayoutParams p = Params(page, out, 0);
+    LayoutParams p = zstest::LayoutParamsFor(page, out, 0);
     std::vector<zs::RegionRecord> entries;
     ASSERT_EQ(zs::AutoLayoutWithLineEntries(&p, entries), ZEFSEG_OK);
     for (const Box& d : drawn) {
@@ -99,11 +86,11 @@ TEST(LayoutLineEntries, RunningOutOfMemoryGivesAllEntriesOrNone) {
     const Page page = MixedPage(nullptr);
     std::vector<LayoutRegion> out(512);
     std::vector<zs::RegionRecord> reference;
-    LayoutParams r = Params(page, out, 0);
+    LayoutParams r = zstest::LayoutParamsFor(page, out, 0);
     ASSERT_EQ(zs::AutoLayoutWithLineEntries(&r, reference), ZEFSEG_OK);
     for (long allowed = 0; allowed < 200000; ++allowed) {
         std::vector<zs::RegionRecord> entries{zs::RegionRecord{}};
-        LayoutParams p = Params(page, out, 0);
+        LayoutParams p = zstest::LayoutParamsFor(page, out, 0);
         zs::AllocHookArm(allowed);
         const int32_t status = zs::AutoLayoutWithLineEntries(&p, entries);
         const bool injected = zs::AllocHook().failuresInjected > 0;

@@ -1,7 +1,8 @@
 // output_digest.cpp - one digest of everything the ten exports return on a
 // set of drawn pages.  The 32-bit and 64-bit builds must print the same
 // digest, and a change that is meant only to make the library faster must
-// not change it.  With -v every page's own digest is printed as well.
+// not change it.  With -v every page's own digest is printed as well, with
+// the number of regions (both directions, mode 1) and of text lines.
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -82,10 +83,44 @@ std::vector<NamedPage> DrawPages() {
         }
         pages.push_back({"noise", p});
     }
+    // Pages whose results rest on the library's own maths: the angles of
+    // tilted rules (atan), the thickness of slanted thick rules (cos), the
+    // scores of broken rules (pow), and the skew of the longest text lines
+    // (atan).
+    {
+        Page p(1400, 1100);
+        for (int32_t i = 0; i <= 5; ++i) p.HRule(120, 1280, 120 + i * 160, i % 2 == 0 ? 9 : 3);
+        for (int32_t i = 0; i <= 4; ++i) p.VRule(120 + i * 290, 120, 929, i % 2 == 0 ? 10 : 3);
+        for (int32_t r = 0; r < 5; ++r)
+            for (int32_t c = 0; c < 4; ++c) p.TextRow(150 + c * 290, 160 + r * 160, 7, 18, 24, 7);
+        pages.push_back({"tilted-table", p.Rotated(2.3)});
+    }
+    {
+        Page p(1300, 1000);
+        // Broken rules: dashes of several lengths and gaps, and thick
+        // rules at a slant.
+        for (int32_t i = 0; i < 4; ++i)
+            for (int32_t x = 100; x < 1200; x += 40 + 13 * i) p.HRule(x, x + 28 + 9 * i, 150 + i * 90, 2 + i);
+        for (int32_t i = 0; i < 3; ++i) p.Line(100 + 380 * i, 560, 420 + 380 * i, 560 + 25 * (i + 1), 9);
+        for (int32_t i = 0; i < 3; ++i) p.Line(200 + 400 * i, 650, 200 + 400 * i + 15 * (i + 1), 950, 8 + i);
+        pages.push_back({"tilted-rules", p.Rotated(-3.1)});
+    }
+    {
+        Page p(1500, 1300);
+        p.TextBlock(120, 140, 20, 44, 18, 24, 6, 44);
+        pages.push_back({"skewed-lines", p.Rotated(-1.2)});
+        Page v(1300, 1300);
+        for (int32_t c = 0; c < 10; ++c) v.TextColumn(1100 - c * 80, 120, 36, 24, 24, 5);
+        pages.push_back({"skewed-columns", v.Rotated(0.9)});
+    }
     return pages;
 }
 
-void DigestLayout(Digest& d, const Page& page) {
+struct Counts {
+    int32_t regions = 0, lines = 0;
+};
+
+void DigestLayout(Digest& d, const Page& page, Counts& counts) {
     for (uint32_t mode : {1u, 2u})
         for (int32_t option : {0, 1, 2}) {
             std::vector<LayoutRegion> regions(512);
@@ -101,6 +136,7 @@ void DigestLayout(Digest& d, const Page& page) {
             lp.options = &option;
             d.Int(AutoLayout(&lp));
             d.Int(lp.regionCount);
+            if (mode == 1 && option == 0) counts.regions = lp.regionCount;
             for (int32_t i = 0; i < lp.regionCount; ++i) {
                 const LayoutRegion& r = regions[static_cast<size_t>(i)];
                 d.Int(r.left);
@@ -121,12 +157,13 @@ void DigestLayout(Digest& d, const Page& page) {
     AutoLayout(&reset);
 }
 
-void DigestLines(Digest& d, const Page& page) {
+void DigestLines(Digest& d, const Page& page, Counts& counts) {
     d.Int(AutoLineInfo(page.rows(), page.width(), page.height(), 0, 0, page.width(),
                        page.height(), 300));
     d.Double(AutoDetectSkewAngle());
     const int32_t n = GetTextLineCount();
     d.Int(n);
+    counts.lines = n;
     for (int32_t i = 0; i < n; ++i) {
         ZefsegRect box{};
         float score = 0;
@@ -195,12 +232,15 @@ int main(int argc, char** argv) {
     Digest all;
     for (const NamedPage& np : DrawPages()) {
         Digest d;
-        DigestLayout(d, np.page);
-        DigestLines(d, np.page);
+        Counts counts;
+        DigestLayout(d, np.page, counts);
+        DigestLines(d, np.page, counts);
         DigestSkew(d, np.page);
         DigestImageOps(d, np.page);
         all.Int(static_cast<int64_t>(d.value()));
-        if (verbose) std::printf("%-16s %016" PRIx64 "\n", np.name.c_str(), d.value());
+        if (verbose)
+            std::printf("%-16s %016" PRIx64 "  regions %4d  lines %4d\n", np.name.c_str(), d.value(),
+                        counts.regions, counts.lines);
     }
     std::printf("%016" PRIx64 "\n", all.value());
     return 0;

@@ -181,7 +181,7 @@ std::vector<PlainChain> PlainChains(const zs::RasterImage& image, int32_t direct
             c.thickness = used > 0 ? sl2 / used : t1;
             c.straightness = n < 9 || saa < 1e-7 || sbb < 1e-7 ? 1.0 : std::fabs(sab) / std::sqrt(saa * sbb);
             if (n > 8 && c.thickness >= 8.0)
-                c.thickness *= std::cos(zs::frameline::SegmentAngle(c.vFirst, c.midFirst, c.vLast, c.midLast));
+                c.thickness *= zs::Cos(zs::frameline::SegmentAngle(c.vFirst, c.midFirst, c.vLast, c.midLast));
             out.push_back({c, 1.5 * used < deviation});
         }
     }

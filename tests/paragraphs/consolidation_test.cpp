@@ -157,6 +157,38 @@ TEST_F(ParaTest, FusedTextKeepsTheBlockItsUnionCutsInto) {
     EXPECT_EQ(Paras()[0].kind, ParaHText);
 }
 
+TEST_F(ParaTest, ABlockTheFusedPairOnlyCutsIntoStaysAndIsSettledByTheRestOfTheSweep) {
+    // Two lines that mostly cover each other fuse into {100,100,310,133};
+    // the block K touches neither line, but its top-right corner lies in
+    // the bottom-left corner of their union.  K stays.  Coming after the
+    // pair, it meets the fused box in the same sweep and fuses with it;
+    // coming before it, its turn is over and it stays overlapping the fused
+    // box; coming after it, but with a fourth paragraph F that the second
+    // union would cut into, it stays overlapping too.
+    const Box q{100, 100, 300, 130}, r{110, 103, 310, 133}, k{40, 131, 108, 400}, f{300, 300, 500, 350};
+    const Box fused{100, 100, 310, 133};
+    struct Case {
+        const char* what;
+        bool blockFirst, fourth;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"after the pair", false, false, {Desc(4, {40, 100, 310, 400})}},
+        {"before the pair", true, false, {Desc(4, k), Desc(4, fused)}},
+        {"after, a fourth in the way", false, true, {Desc(4, fused), Desc(4, k), Desc(4, f)}},
+    };
+    for (const Case& c : cases) {
+        ReleaseCallStorage();
+        if (c.blockFirst) AddBlock(k, ParaHText, 10, 26, 1);
+        AddPara(q, ParaHText, 30, 0, 1);
+        AddPara(r, ParaHText, 30, 0, 1);
+        if (!c.blockFirst) AddBlock(k, ParaHText, 10, 26, 1);
+        if (c.fourth) AddPara(f, ParaHText, 50, 0, 1);
+        ASSERT_TRUE(ResolveOverlaps());
+        EXPECT_EQ(Describe(), c.expected) << c.what;
+    }
+}
+
 TEST_F(ParaTest, TextGrazingTextStaysApartWhenTheUnionCutsIntoAThird) {
     AddPara({100, 100, 300, 140}, ParaHText, 40, 0, 1);
     AddPara({290, 100, 500, 140}, ParaHText, 40, 0, 1);

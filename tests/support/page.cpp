@@ -210,10 +210,37 @@ int64_t Page::CountInk(const Box& b) const {
     return n;
 }
 
+namespace {
+
+// Cosine and sine of a drawing angle from their series, so that a turned
+// page comes out the same on every build (the C library's cos and sin may
+// differ in the last bit between builds).  Brought within an eighth of a
+// turn by quarter turns first.
+void CosSin(double a, double* c, double* s) {
+    constexpr double kQuarter = 1.57079632679489661923;
+    const double q = std::floor(a / kQuarter + 0.5);
+    const double r = a - q * kQuarter, r2 = r * r;
+    double cr = 1.0, sr = 1.0;
+    for (int32_t k = 22; k >= 2; k -= 2) {
+        cr = 1.0 - r2 / (k * (k - 1)) * cr;
+        sr = 1.0 - r2 / (k * (k + 1)) * sr;
+    }
+    sr *= r;
+    switch (static_cast<int64_t>(q) & 3) {
+        case 0: *c = cr; *s = sr; break;
+        case 1: *c = -sr; *s = cr; break;
+        case 2: *c = -cr; *s = -sr; break;
+        default: *c = sr; *s = -cr; break;
+    }
+}
+
+}  // namespace
+
 Page Page::Rotated(double degrees) const {
     Page out(width_, height_);
     const double a = degrees * 3.14159265358979323846 / 180.0;
-    const double c = std::cos(a), s = std::sin(a);
+    double c = 1.0, s = 0.0;
+    CosSin(a, &c, &s);
     const double cx = width_ / 2.0, cy = height_ / 2.0;
     for (int32_t y = 0; y < height_; ++y)
         for (int32_t x = 0; x < width_; ++x) {
@@ -313,6 +340,19 @@ std::vector<uint8_t*> RowPointers(std::vector<std::vector<uint8_t>>& rows) {
     std::vector<uint8_t*> r(rows.size() + 1, nullptr);
     for (size_t y = 0; y < rows.size(); ++y) r[y] = rows[y].data();
     return r;
+}
+
+LayoutParams LayoutParamsFor(const Page& page, std::vector<LayoutRegion>& out, uint32_t mode) {
+    LayoutParams p{};
+    p.width = page.width();
+    p.height = page.height();
+    p.bitsPerPixel = 1;
+    p.rows = page.rows();
+    p.xDpi = p.yDpi = 300;
+    p.regionCapacity = static_cast<int32_t>(out.size());
+    p.regions = out.data();
+    p.mode = mode;
+    return p;
 }
 
 }  // namespace zstest

@@ -114,4 +114,8 @@ std::vector<const uint8_t*> RowPointers(const std::vector<uint8_t>& buffer, int3
 // Row pointers of rows owned separately (TightRows).
 std::vector<uint8_t*> RowPointers(std::vector<std::vector<uint8_t>>& rows);
 
+// AutoLayout's arguments for the whole page at 300 dpi, the regions going
+// to `out` (its size is the capacity), both text directions.
+LayoutParams LayoutParamsFor(const Page& page, std::vector<LayoutRegion>& out, uint32_t mode = 0);
+
 }  // namespace zstest

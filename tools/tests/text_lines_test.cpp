@@ -58,14 +58,7 @@ struct Found {
 
 Found Analyse(const zstest::Page& page) {
     std::vector<LayoutRegion> out(256);
-    LayoutParams p{};
-    p.width = page.width();
-    p.height = page.height();
-    p.bitsPerPixel = 1;
-    p.rows = page.rows();
-    p.xDpi = p.yDpi = 300;
-    p.regionCapacity = 256;
-    p.regions = out.data();
+    LayoutParams p = zstest::LayoutParamsFor(page, out);
     std::vector<zs::RegionRecord> records;
     Found f;
     EXPECT_EQ(zs::AutoLayoutWithLineEntries(&p, records), ZEFSEG_OK);
