@@ -262,3 +262,33 @@ TEST(PrepareStepsTest, NamesAndLists) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PreparationCliTest, SkewMeasuresOneBitUnlessToldAndTheOptionsAreChecked) {
+    tooltest::TempDir dir;
+    const std::string grey = dir / "grey.png";
+    PIX* pix = tooltest::ToPix8(DocumentPage());
+    ASSERT_TRUE(tooltest::WritePix(pix, grey, IFF_PNG, 300));
+    pixDestroy(&pix);
+    tooltest::RunResult bits = tooltest::RunTool({"skew", grey, "-q"});
+    ASSERT_EQ(bits.exitCode, 0) << bits.err;
+    Json m = tooltest::ParseJson(bits.out);
+    EXPECT_EQ(m["skew_depth"], 1);
+    EXPECT_EQ(m["skew_deg"], 0.0) << "a level page reads level on the 1-bit detector";
+    tooltest::RunResult eight = tooltest::RunTool({"skew", grey, "-q", "--depth", "8"});
+    ASSERT_EQ(eight.exitCode, 0) << eight.err;
+    EXPECT_EQ(tooltest::ParseJson(eight.out)["skew_depth"], 8);
+
+    tooltest::RunResult turned = tooltest::RunTool({"layout", grey, "-q", "--rotate", "180"});
+    ASSERT_EQ(turned.exitCode, 0) << turned.err;
+    EXPECT_EQ(tooltest::ParseJson(turned.out)["preparation"]["rotate"], 180);
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"layout", grey, "--prepare", "sharpen"},
+          std::vector<std::string>{"layout", grey, "--rotate", "45"}}) {
+        tooltest::RunResult r = tooltest::RunTool(bad);
+        EXPECT_EQ(r.exitCode, 2) << bad[2] << " " << bad[3];
+    }
+}
+
+}  // namespace
