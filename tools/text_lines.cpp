@@ -50,6 +50,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdlib>
 
 namespace zefseg_tool {
@@ -116,6 +117,69 @@ bool BoxHoldsCentre(const Box& outer, const Box& b) {
     const int32_t x = b.left + b.right, y = b.top + b.bottom;
     return x >= 2 * outer.left && x < 2 * outer.right && y >= 2 * outer.top && y < 2 * outer.bottom;
 }
+
+// The boxes of a region filed by the cell their centre falls in, so that
+// "which boxes have their centre in this box" looks only at the cells the
+// box covers: a page of noise holds hundreds of thousands of components.
+class CentreGrid {
+public:
+    explicit CentreGrid(const std::vector<Span>& items) : items_(items) {
+        if (items.empty()) return;
+        int32_t a1 = 0, c1 = 0;
+        a0_ = c0_ = INT32_MAX;
+        a1 = c1 = INT32_MIN;
+        int64_t size = 0;
+        for (const Span& s : items) {
+            a0_ = std::min(a0_, s.AlongMid2() / 2);
+            a1 = std::max(a1, s.AlongMid2() / 2);
+            c0_ = std::min(c0_, s.AcrossMid2() / 2);
+            c1 = std::max(c1, s.AcrossMid2() / 2);
+            size += std::max(s.Along(), s.Across());
+        }
+        // Cells about the size of the boxes, a few thousand at the least.
+        cell_ = std::max<int32_t>(8, static_cast<int32_t>(size / static_cast<int64_t>(items.size())));
+        cols_ = (a1 - a0_) / cell_ + 1;
+        rows_ = (c1 - c0_) / cell_ + 1;
+        start_.assign(static_cast<size_t>(cols_) * static_cast<size_t>(rows_) + 1, 0);
+        for (const Span& s : items) ++start_[Cell(s) + 1];
+        for (size_t i = 1; i < start_.size(); ++i) start_[i] += start_[i - 1];
+        index_.resize(items.size());
+        std::vector<int32_t> fill(start_.begin(), start_.end() - 1);
+        for (size_t k = 0; k < items.size(); ++k)
+            index_[static_cast<size_t>(fill[Cell(items[k])]++)] = static_cast<int32_t>(k);
+    }
+
+    // Calls f(k) for every box k whose centre lies in `box`, in increasing k
+    // within each cell.
+    template <typename F>
+    void ForEachIn(const Span& box, F&& f) const {
+        if (items_.empty()) return;
+        const int32_t ca0 = std::clamp((box.a0 - a0_) / cell_ - 1, 0, cols_ - 1);
+        const int32_t ca1 = std::clamp((box.a1 - a0_) / cell_ + 1, 0, cols_ - 1);
+        const int32_t cc0 = std::clamp((box.c0 - c0_) / cell_ - 1, 0, rows_ - 1);
+        const int32_t cc1 = std::clamp((box.c1 - c0_) / cell_ + 1, 0, rows_ - 1);
+        for (int32_t r = cc0; r <= cc1; ++r) {
+            for (int32_t c = ca0; c <= ca1; ++c) {
+                const size_t cell = static_cast<size_t>(r) * static_cast<size_t>(cols_) + static_cast<size_t>(c);
+                for (int32_t i = start_[cell]; i < start_[cell + 1]; ++i) {
+                    const int32_t k = index_[static_cast<size_t>(i)];
+                    if (HoldsCentre(box, items_[static_cast<size_t>(k)])) f(k);
+                }
+            }
+        }
+    }
+
+private:
+    size_t Cell(const Span& s) const {
+        const int32_t c = (s.AlongMid2() / 2 - a0_) / cell_;
+        const int32_t r = (s.AcrossMid2() / 2 - c0_) / cell_;
+        return static_cast<size_t>(r) * static_cast<size_t>(cols_) + static_cast<size_t>(c);
+    }
+
+    const std::vector<Span>& items_;
+    int32_t a0_ = 0, c0_ = 0, cell_ = 1, cols_ = 1, rows_ = 1;
+    std::vector<int32_t> start_, index_;
+};
 
 // Union-find over labels, with path halving.
 int32_t Root(std::vector<int32_t>& parent, int32_t i) {
@@ -260,10 +324,10 @@ int32_t MedianAcross(const std::vector<const Span*>& v) {
 // itself when its components show a single row.  Letters are measured on
 // the piece's own components, since a region's pieces may be mostly such
 // doubled rows.
-std::vector<Span> SplitRows(const Span& piece, const std::vector<Span>& comps) {
+std::vector<Span> SplitRows(const Span& piece, const std::vector<Span>& comps,
+                            const CentreGrid& grid) {
     std::vector<const Span*> inside;
-    for (const Span& c : comps)
-        if (HoldsCentre(piece, c)) inside.push_back(&c);
+    grid.ForEachIn(piece, [&](int32_t k) { inside.push_back(&comps[static_cast<size_t>(k)]); });
     const int32_t n = piece.Across();
     const int32_t height = MedianAcross(inside);
     if (inside.size() < 2 || n <= 0 || height <= 0 || 100 * n < kSplitHeightPct * height)
@@ -421,31 +485,41 @@ std::vector<Span> AbsorbThinRows(std::vector<Span> rows, int32_t height) {
     return out;
 }
 
-// The line a component belongs to: the one holding its centre (nearest
+// The line each component belongs to: the one holding its centre (nearest
 // across when several do), else one whose end it lies just beside and
 // whose height holds most of it; -1 for none.
-int32_t LineOf(const Span& c, const std::vector<Span>& lines, int32_t height) {
-    int32_t best = -1;
-    int32_t bestDist = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (!HoldsCentre(lines[i], c)) continue;
-        const int32_t d = std::abs(lines[i].AcrossMid2() - c.AcrossMid2());
-        if (best < 0 || d < bestDist) {
-            best = static_cast<int32_t>(i);
-            bestDist = d;
+std::vector<int32_t> LinesOf(const std::vector<Span>& comps, const CentreGrid& grid,
+                             const std::vector<Span>& lines, int32_t height) {
+    std::vector<int32_t> best(comps.size(), -1);
+    std::vector<int32_t> bestDist(comps.size(), 0);
+    auto offer = [&](size_t k, int32_t line, int32_t d) {
+        if (best[k] < 0 || d < bestDist[k]) {
+            best[k] = line;
+            bestDist[k] = d;
         }
+    };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        grid.ForEachIn(lines[i], [&](int32_t k) {
+            const size_t u = static_cast<size_t>(k);
+            offer(u, static_cast<int32_t>(i), std::abs(lines[i].AcrossMid2() - comps[u].AcrossMid2()));
+        });
     }
-    if (best >= 0) return best;
+    // Marks beside a line's end; their centres lie within its height.
     const int32_t reach = kLooseReachPct * height / 100;
+    std::vector<bool> inside(comps.size());
+    for (size_t k = 0; k < comps.size(); ++k) inside[k] = best[k] >= 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         const Span& l = lines[i];
-        if (2 * AcrossOverlap(l, c) < c.Across()) continue;
-        const int32_t d = std::max(l.a0 - c.a1, c.a0 - l.a1);
-        if (d > reach) continue;
-        if (best < 0 || d < bestDist) {
-            best = static_cast<int32_t>(i);
-            bestDist = d;
-        }
+        Span near = l;
+        near.a0 -= reach + kHugePct * height / 100;
+        near.a1 += reach + kHugePct * height / 100;
+        grid.ForEachIn(near, [&](int32_t k) {
+            const size_t u = static_cast<size_t>(k);
+            const Span& c = comps[u];
+            if (inside[u] || 2 * AcrossOverlap(l, c) < c.Across()) return;
+            const int32_t d = std::max(l.a0 - c.a1, c.a0 - l.a1);
+            if (d <= reach) offer(u, static_cast<int32_t>(i), d);
+        });
     }
     return best;
 }
@@ -502,14 +576,15 @@ bool Baseline(const WholeLine& line, int32_t out[4]) {
 // it) and on their centres in vertical columns.
 void AddSlopeSamples(const std::vector<Span>& pieces, const std::vector<Span>& comps,
                      bool vertical, std::vector<std::pair<double, int64_t>>& samples) {
+    const CentreGrid grid(comps);
     for (const Span& p : pieces) {
         std::vector<int32_t> across[2], along[2];
-        for (const Span& c : comps) {
-            if (!HoldsCentre(p, c)) continue;
+        grid.ForEachIn(p, [&](int32_t k) {
+            const Span& c = comps[static_cast<size_t>(k)];
             const int half = c.AlongMid2() < p.AlongMid2() ? 0 : 1;
             across[half].push_back(vertical ? c.AcrossMid2() : 2 * c.c1);
             along[half].push_back(c.AlongMid2());
-        }
+        });
         if (across[0].size() < kSlopeMinLetters || across[1].size() < kSlopeMinLetters) continue;
         const double run = Median(along[1]) - Median(along[0]);
         if (run <= 0) continue;
@@ -546,25 +621,28 @@ Span Levelled(const Span& s, double slope, int32_t origin) {
 std::vector<Span> LevelledPieces(const std::vector<Span>& pieces, const std::vector<Span>& comps,
                                  const std::vector<Span>& levelled, double slope, int32_t origin,
                                  std::vector<bool>& taken) {
+    std::vector<int32_t> best(comps.size(), -1);
+    std::vector<double> bestDist(comps.size(), 0.0);
+    const CentreGrid grid(comps);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const Span& p = pieces[i];
+        grid.ForEachIn(p, [&](int32_t k) {
+            const Span& c = comps[static_cast<size_t>(k)];
+            const double line = p.AcrossMid2() + slope * (c.AlongMid2() - p.AlongMid2());
+            const double d = std::fabs(c.AcrossMid2() - line);
+            const size_t u = static_cast<size_t>(k);
+            if (best[u] < 0 || d < bestDist[u]) {
+                best[u] = static_cast<int32_t>(i);
+                bestDist[u] = d;
+            }
+        });
+    }
     taken.assign(comps.size(), false);
     std::vector<Span> out(pieces.size());
     std::vector<bool> filled(pieces.size(), false);
     for (size_t k = 0; k < comps.size(); ++k) {
-        const Span& c = comps[k];
-        int32_t best = -1;
-        double bestDist = 0.0;
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            const Span& p = pieces[i];
-            if (!HoldsCentre(p, c)) continue;
-            const double line = p.AcrossMid2() + slope * (c.AlongMid2() - p.AlongMid2());
-            const double d = std::fabs(c.AcrossMid2() - line);
-            if (best < 0 || d < bestDist) {
-                best = static_cast<int32_t>(i);
-                bestDist = d;
-            }
-        }
-        if (best < 0) continue;
-        const size_t b = static_cast<size_t>(best);
+        if (best[k] < 0) continue;
+        const size_t b = static_cast<size_t>(best[k]);
         out[b] = filled[b] ? Joined(out[b], levelled[k]) : levelled[k];
         filled[b] = true;
         taken[k] = true;
@@ -583,16 +661,20 @@ std::vector<WholeLine> RowStep(const TextRegionBox& region, const std::vector<Sp
     const int32_t origin = ToSpan(region.box, v).a0;
     std::vector<Span> level;
     for (const Span& c : comps) level.push_back(Levelled(c, slope, origin));
+    const CentreGrid levelGrid(level);
     std::vector<bool> taken;
     std::vector<Span> rows;
     for (const Span& p : LevelledPieces(pieces, comps, level, slope, origin, taken))
-        for (const Span& s : SplitRows(p, level)) rows.push_back(s);
+        for (const Span& s : SplitRows(p, level, levelGrid)) rows.push_back(s);
     const int32_t height = TypicalLineHeight(rows, level);
     // Marks the layout left out of its lines take part in the joining, so
     // that a row the layout broke around them is joined through them; rows
     // of such marks alone are no lines.
-    for (size_t k = 0; k < comps.size(); ++k)
-        if (!taken[k] && 100 * comps[k].Across() <= kHugePct * height) rows.push_back(level[k]);
+    for (size_t k = 0; k < comps.size(); ++k) {
+        const int32_t across = 100 * comps[k].Across();
+        if (!taken[k] && across <= kHugePct * height && across >= kThinRowPct * height)
+            rows.push_back(level[k]);
+    }
     const int32_t maxGap = kJoinGapPct * height / 100;
     for (int32_t round = 0; round < kJoinRounds; ++round) {
         bool changed = false;
@@ -604,10 +686,10 @@ std::vector<WholeLine> RowStep(const TextRegionBox& region, const std::vector<Sp
                rows.end());
 
     std::vector<std::vector<Span>> members(rows.size());
+    const std::vector<int32_t> lineOf = LinesOf(level, levelGrid, rows, height);
     for (size_t k = 0; k < comps.size(); ++k) {
-        if (100 * comps[k].Across() > kHugePct * height) continue;
-        const int32_t i = LineOf(level[k], rows, height);
-        if (i >= 0) members[static_cast<size_t>(i)].push_back(comps[k]);
+        if (100 * comps[k].Across() > kHugePct * height || lineOf[k] < 0) continue;
+        members[static_cast<size_t>(lineOf[k])].push_back(comps[k]);
     }
     std::vector<WholeLine> lines;
     for (size_t i = 0; i < rows.size(); ++i) {
