@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -496,10 +495,12 @@ TEST(KilledRun, WorkersDieWithTheParentAndNoTemporaryStays) {
 }
 
 TEST(Streams, EachPageIsWrittenAsSoonAsThePagesBeforeItAre) {
-    std::vector<std::string> args = {"skew", "--depth", "1"};
-    for (int i = 0; i < 6; ++i) args.push_back(SamplePage());
+    std::vector<std::string> args = {"layout", "--no-lines"};
+    for (int i = 0; i < 8; ++i) args.push_back(SamplePage());
     int fds[2];
     ASSERT_EQ(0, ::pipe(fds));
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
     pid_t pid = fork();
     if (pid == 0) {
         ::dup2(fds[1], 1);
@@ -515,20 +516,24 @@ TEST(Streams, EachPageIsWrittenAsSoonAsThePagesBeforeItAre) {
         ::_exit(127);
     }
     ::close(fds[1]);
-    std::string first;
-    char c = 0;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') first += c;
-    EXPECT_NO_THROW(Json::parse(first));
-    // The next pages are still being analysed: nothing more is there yet.
-    pollfd p{fds[0], POLLIN, 0};
-    EXPECT_EQ(::poll(&p, 1, 0), 0) << "the whole stream came at once";
-    std::string rest;
+    std::string text;
+    Clock::time_point first{};
     char buf[4096];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) rest.append(buf, static_cast<size_t>(n));
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) {
+        text.append(buf, static_cast<size_t>(n));
+        if (first == Clock::time_point{} && text.find('\n') != std::string::npos) first = Clock::now();
+    }
+    const Clock::time_point end = Clock::now();
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 5);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
+    EXPECT_NO_THROW(Json::parse(text.substr(0, text.find('\n'))));
+    // The first page arrives about an eighth of the way through the run,
+    // not with the last one.
+    ASSERT_NE(first, Clock::time_point{});
+    EXPECT_LT((first - start).count(), (end - start).count() * 6 / 10)
+        << "the whole stream came at the end";
 }
 
 TEST(Messages, ControlCharactersInNamesAreEscaped) {

@@ -24,7 +24,10 @@ const small = path.join(work, "small.png");
 const draw = run(args.draw, [drawn, small]);
 assert.equal(draw.code, 0, draw.err);
 fs.copyFileSync(small, path.join(inputs, `${EVIL}.png`));
-fs.writeFileSync(path.join(inputs, "broken.png"), "this is not an image\n");
+// A PNG cut off after its signature: an image by its content, that fails.
+fs.writeFileSync(path.join(inputs, "broken.png"),
+                 Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+                                Buffer.from("this is not an image\n")]));
 
 const layout = run(args.tool, ["layout", inputs, "--out-dir", out, "--report", "-j", "4"]);
 // The broken file fails, so the batch reports a failure; the report is
