@@ -170,8 +170,8 @@ std::string JoinWords(const Json& words) {
     for (const Json& w : words) {
         std::string t = w.value("text", "");
         if (t.empty()) continue;
-        bool space = !text.empty() &&
-                     !(IsSpacelessScript(LastCodePoint(text)) && IsSpacelessScript(FirstCodePoint(t)));
+        bool space = !text.empty() && !(IsSpacelessScript(LastCodePoint(text)) &&
+                                        IsSpacelessScript(FirstCodePoint(t)));
         text += (space ? " " : "") + t;
     }
     return text;

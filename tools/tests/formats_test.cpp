@@ -11,6 +11,8 @@
 #include "tool_test_support.h"
 
 using namespace zefseg_tool;
+using tooltest::ExpectValidXml;
+using tooltest::SaveText;
 using tooltest::TempDir;
 
 namespace {
@@ -41,19 +43,6 @@ Json RichPage() {
     return page;
 }
 
-std::string Save(const TempDir& dir, const std::string& name, const std::string& text) {
-    std::string path = dir / name;
-    std::ofstream(path) << text;
-    return path;
-}
-
-void ExpectValid(const std::string& file, const std::string& schemaName) {
-    std::string schema = tooltest::SchemaPath(schemaName);
-    SKIP_UNLESS(!schema.empty(), "schema " + schemaName + " not found");
-    SKIP_UNLESS(tooltest::HaveXmllint(), "xmllint not installed (Debian package libxml2-utils)");
-    EXPECT_EQ(tooltest::ValidateXml(file, schema), "");
-}
-
 }  // namespace
 
 TEST(PageXml, RegionsLinesAndReadingOrderFollowTheModel) {
@@ -82,12 +71,13 @@ TEST(PageXml, RegionsLinesAndReadingOrderFollowTheModel) {
 
 TEST(PageXml, ValidatesAgainstTheSchema) {
     TempDir dir;
-    ExpectValid(Save(dir, "rich.page.xml", RenderPageXml(RichPage())),
+    ExpectValidXml(SaveText(dir, "rich.page.xml", RenderPageXml(RichPage())),
                 "pagecontent-2019-07-15.xsd");
     Json empty = RichPage();
     empty["regions"] = Json::array();
     empty["lines"] = Json::array();
-    ExpectValid(Save(dir, "empty.page.xml", RenderPageXml(empty)), "pagecontent-2019-07-15.xsd");
+    ExpectValidXml(SaveText(dir, "empty.page.xml", RenderPageXml(empty)),
+                   "pagecontent-2019-07-15.xsd");
 }
 
 TEST(PageXml, LooseLinesGetARegionPerDirection) {
@@ -105,7 +95,8 @@ TEST(PageXml, LooseLinesGetARegionPerDirection) {
     EXPECT_EQ(std::distance(v.children("TextLine").begin(), v.children("TextLine").end()), 1);
     EXPECT_STREQ(h.child("Coords").attribute("points").value(), "10,10 219,10 219,89 10,89");
     TempDir dir;
-    ExpectValid(Save(dir, "lines.page.xml", RenderPageXml(page)), "pagecontent-2019-07-15.xsd");
+    ExpectValidXml(SaveText(dir, "lines.page.xml", RenderPageXml(page)),
+                   "pagecontent-2019-07-15.xsd");
 }
 
 TEST(Alto, BlocksOfEveryKindInReadingOrder) {
@@ -140,11 +131,11 @@ TEST(Alto, SeveralPagesInOneDocumentValidate) {
     pugi::xml_node layout = doc.child("alto").child("Layout");
     EXPECT_EQ(std::distance(layout.children("Page").begin(), layout.children("Page").end()), 2);
     TempDir dir;
-    ExpectValid(Save(dir, "two.alto.xml", text), "alto-4-4.xsd");
+    ExpectValidXml(SaveText(dir, "two.alto.xml", text), "alto-4-4.xsd");
     Json empty = RichPage();
     empty["regions"] = Json::array();
     empty["lines"] = Json::array();
-    ExpectValid(Save(dir, "empty.alto.xml", RenderAlto({empty})), "alto-4-4.xsd");
+    ExpectValidXml(SaveText(dir, "empty.alto.xml", RenderAlto({empty})), "alto-4-4.xsd");
 }
 
 TEST(JsonOutput, OnePagePrettySeveralPagesOneLineEach) {

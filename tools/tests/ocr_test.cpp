@@ -17,6 +17,8 @@
 
 using tooltest::Json;
 using tooltest::RunTool;
+using tooltest::ExpectValidXml;
+using tooltest::SaveText;
 using tooltest::TempDir;
 using namespace zefseg_tool;
 
@@ -43,19 +45,6 @@ const Json& SamplePageRead() {
         return r.exitCode == 0 ? tooltest::ParseJson(r.out) : Json();
     }();
     return model;
-}
-
-std::string Save(const TempDir& dir, const std::string& name, const std::string& text) {
-    std::string path = dir / name;
-    std::ofstream(path) << text;
-    return path;
-}
-
-void ExpectValid(const std::string& file, const std::string& schemaName) {
-    std::string schema = tooltest::SchemaPath(schemaName);
-    SKIP_UNLESS(!schema.empty(), "schema " + schemaName + " not found");
-    SKIP_UNLESS(tooltest::HaveXmllint(), "xmllint not installed (Debian package libxml2-utils)");
-    EXPECT_EQ(tooltest::ValidateXml(file, schema), "");
 }
 
 // Four numbers after "bbox" in an hOCR title.
@@ -182,8 +171,8 @@ TEST(OcrSamplePage, PageXmlAndAltoCarryTheTextAndValidate) {
         EXPECT_NE(words.find("Tables are recognised by their ruling lines."), std::string::npos);
         EXPECT_GT(spaces, 100u);
     }
-    ExpectValid(Save(dir, "p.page.xml", pageXml), "pagecontent-2019-07-15.xsd");
-    ExpectValid(Save(dir, "p.alto.xml", alto), "alto-4-4.xsd");
+    ExpectValidXml(SaveText(dir, "p.page.xml", pageXml), "pagecontent-2019-07-15.xsd");
+    ExpectValidXml(SaveText(dir, "p.alto.xml", alto), "alto-4-4.xsd");
 }
 
 TEST(OcrSamplePage, HocrIsXhtmlWithNestedBoxesInReadingOrder) {
@@ -257,8 +246,9 @@ TEST(Ocr, LineTheRecogniserCannotTakeIsSkippedWithANote) {
     Json page = {{"width", 400}, {"height", 300}};
     page["regions"] = Json::array({{{"id", "r1"}, {"type", "text"}, {"direction", "h"},
                                     {"bbox", {10, 10, 390, 290}}, {"lines", {0, 1}}}});
-    page["lines"] = Json::array({{{"id", "r1_l0"}, {"bbox", {10, 10, 390, 12}}, {"direction", "h"}},
-                                 {{"id", "r1_l1"}, {"bbox", {10, 50, 390, 90}}, {"direction", "h"}}});
+    page["lines"] = Json::array(
+        {{{"id", "r1_l0"}, {"bbox", {10, 10, 390, 12}}, {"direction", "h"}},
+         {{"id", "r1_l1"}, {"bbox", {10, 50, 390, 90}}, {"direction", "h"}}});
     PixPtr white(pixCreate(400, 300, 1));
     RecognisePage(page, white.get(), 300, OcrOptions{});
     const Json& thin = page["lines"][0];

@@ -2,6 +2,8 @@
 // tool's tests.
 #include "tool_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -124,6 +126,19 @@ bool HaveXmllint() { return FileExists("/usr/bin/xmllint"); }
 std::string ValidateXml(const std::string& file, const std::string& schema) {
     RunResult r = RunProgram("/usr/bin/xmllint", {"--nonet", "--noout", "--schema", schema, file});
     return r.exitCode == 0 ? "" : r.err;
+}
+
+std::string SaveText(const TempDir& dir, const std::string& name, const std::string& text) {
+    std::string path = dir / name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+void ExpectValidXml(const std::string& file, const std::string& schemaName) {
+    std::string schema = SchemaPath(schemaName);
+    SKIP_UNLESS(!schema.empty(), "schema " + schemaName + " not found");
+    SKIP_UNLESS(HaveXmllint(), "xmllint not installed (Debian package libxml2-utils)");
+    EXPECT_EQ(ValidateXml(file, schema), "");
 }
 
 PIX* ToPix1(const zstest::Page& page) {

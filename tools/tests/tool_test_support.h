@@ -60,6 +60,12 @@ bool HaveXmllint();
 // Validates with xmllint --nonet --schema; returns "" or xmllint's complaint.
 std::string ValidateXml(const std::string& file, const std::string& schema);
 
+// Writes `text` to DIR/name; returns the path.
+std::string SaveText(const TempDir& dir, const std::string& name, const std::string& text);
+// Expects `file` valid against the schema of that name (kept with these
+// tests); skips (fails under CI=true) without the schema or xmllint.
+void ExpectValidXml(const std::string& file, const std::string& schemaName);
+
 // Drawn pages as Leptonica images, pixel by pixel (independent of the tool's
 // own conversion): 1-bit with 1 = ink, or 8-bit grey with ink 0 and paper 255.
 PIX* ToPix1(const zstest::Page& page);
