@@ -17,7 +17,9 @@ namespace zs {
 bool GetAllBlock(const Rect& area, bool textLineForm);
 
 // Sets block.kind from its size (and, for large sparse blocks, the table
-// checker when useTableChecker is true).
+// checker when useTableChecker is true).  Throws std::bad_alloc when the
+// table checker runs out of memory; the steps that classify catch it and
+// fail.
 void ClassifyBlock(Block& block, bool useTableChecker);
 
 // Character likeness of a box, 0 to 1, against the size peaks.
@@ -40,7 +42,8 @@ int32_t AlignOffset(int32_t side, const Rect& a, const Rect& b);
 // Every neighbour index below -1 becomes -1.
 void NormalizeNeighborIndices();
 
-// 0 no pattern, 1 parallel rows of small solid marks, 2 parallel columns.
+// 0 no pattern, 1 parallel rows of small solid marks, 2 parallel columns,
+// -1 when memory ran out (the step fails).
 int32_t CheckContent();
 
 // Link costs and pruning of the neighbour links; false when memory runs out.

@@ -147,10 +147,12 @@ int32_t ScanMarkRuns(bool vertical) {
 }
 
 int32_t CheckContent() {
-    // The check only reports a pattern; without memory for it the page is
-    // taken to have none.
-    if (ScanMarkRuns(false) == 1) return 1;
-    if (ScanMarkRuns(true) == 1) return 2;
+    // Without memory for a scan there is no answer, and the columns are
+    // not looked at in place of rows that could not be.
+    const int32_t rows = ScanMarkRuns(false);
+    if (rows != 0) return rows == 1 ? 1 : -1;
+    const int32_t columns = ScanMarkRuns(true);
+    if (columns != 0) return columns == 1 ? 2 : -1;
     return 0;
 }
 

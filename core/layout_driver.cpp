@@ -45,7 +45,9 @@ bool RunFront(const Rect& area, bool textLineForm) {
     if (!Traced(kBegin, "CalcAllNeighbor", [] { return CalcAllNeighbor(0); })) return false;
     NormalizeNeighborIndices();
     st.pageContentKind = 0;
-    st.pageContentKind = Traced(kBegin, "CheckContent", [] { return CheckContent(); });
+    const int32_t content = Traced(kBegin, "CheckContent", [] { return CheckContent(); });
+    if (content < 0) return false;
+    st.pageContentKind = content;
     return Traced(kBegin, "CalculateNNCS", [] { return CalculateNNCS(); });
 }
 

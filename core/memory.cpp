@@ -22,8 +22,9 @@ AllocHookState& AllocHook() {
     return state;
 }
 
-void AllocHookArm(long allowed) {
+void AllocHookArm(long allowed, AllocFailure mode) {
     AllocHook().armed = true;
+    AllocHook().mode = mode;
     AllocHook().allowed = allowed;
     AllocHook().allocationsMade = 0;
     AllocHook().failuresInjected = 0;
@@ -44,6 +45,7 @@ bool InjectFailure() {
         --h.allowed;
         return false;
     }
+    if (h.mode == AllocFailure::Transient && h.failuresInjected > 0) return false;
     ++h.failuresInjected;
     return true;
 }

@@ -57,18 +57,22 @@ using ZsVector = std::vector<T, ZsAllocator<T>>;
 long AllocationFailures();
 
 #if defined(ZEFSEG_ALLOC_HOOK)
-// Test hook: after `allowed` more successful allocations every further one
-// fails, until AllocHookReset.  `allocationsMade` counts attempts,
-// `liveBlocks` the blocks handed out and not yet freed.
+// Test hook: after `allowed` more successful allocations the next one
+// fails, and then, until AllocHookReset, every further one (exhaustion) or
+// none (a transient failure, as under memory pressure that passes).
+// `allocationsMade` counts attempts, `liveBlocks` the blocks handed out and
+// not yet freed.
+enum class AllocFailure { Exhausted, Transient };
 struct AllocHookState {
     bool armed = false;
+    AllocFailure mode = AllocFailure::Exhausted;
     long allowed = 0;
     long allocationsMade = 0;
     long liveBlocks = 0;
     long failuresInjected = 0;
 };
 AllocHookState& AllocHook();
-void AllocHookArm(long allowed);
+void AllocHookArm(long allowed, AllocFailure mode = AllocFailure::Exhausted);
 void AllocHookReset();
 #endif
 

@@ -50,9 +50,11 @@ public:
     // Detects the ruling lines of the inclusive area (first and last column
     // and row) of a 1-bit page.  Returns 1 without doing anything when
     // enable is not 1, 0 when the detection succeeded and the lists now
-    // hold its lines, and 2 when the detection failed (area outside the
-    // page or empty, memory): the lists then keep the previous lines, which
-    // belong to another area and must not be judged as this one's.
+    // hold its lines, 2 when the detection failed (area outside the page
+    // or empty) and 3 when memory ran out during it (any allocation
+    // failed, whether or not the detection went on): after 2 and 3 the
+    // lists keep the previous lines, which belong to another area and must
+    // not be judged as this one's.
     //
     //   rows    [in]  `height` row pointers; each row is read for
     //                 (width + 7) / 8 bytes only
@@ -371,8 +373,12 @@ public:
     int32_t sizeAlongRun = 0;   // and along the run axis
     FinderConfig config{};
     // Reads every band pixel by pixel and searches the run lists instead
-    // of reading bit rows; the results are the same, and the tests check
-    // the word-level reading against it.
+    // of reading bit rows; links chains by trying every scan line of a
+    // search window, every chain near the line at its full join cost and
+    // every gap's support, with no shortcut; scores and settles every
+    // candidate of a band; and finds whole components for the blob test.
+    // The results are the same, and the tests check the fast paths
+    // against it.
     bool plainReading = false;
 
     GrowArray<BandArea> bands{0, 0, 16, 16, nullptr};
@@ -406,9 +412,10 @@ public:
     int32_t BuildRunChains();
     int32_t FitChain(int32_t chain);
     int32_t BuildComponents(zs::frameline::ScanBand& band);
-    // The component of one run.  With stopBeyond, a search that finds the
-    // component wider or taller (along either axis, in pixels) than that
-    // stops there and reports it so, the rest of its record incomplete.
+    // The component of one run: 0, -1 (memory) or -3 (no such run).  With
+    // stopBeyond, a search that finds the component wider or taller (along
+    // either axis, in pixels) than that stops there and reports it so, the
+    // rest of its record incomplete.
     int32_t ComponentOf(zs::frameline::ScanBand& band, int32_t run, RunComponent* result,
                         int32_t stopBeyond = INT32_MAX);
     int32_t UpdateSizeEstimate(bool lastBand);
@@ -441,8 +448,9 @@ public:
     // The candidate's length test and TextAlongLine, the first way
     // RejectCandidate takes a candidate for text.
     bool TextLike(int32_t candidate) const;
-    // RejectCandidate's component test over the candidate's chains.
-    bool InCharacterBlob(int32_t candidate);
+    // RejectCandidate's component test over the candidate's chains: 1 a
+    // chain lies in a dense character-sized blob, 0 none does, -1 memory.
+    int32_t InCharacterBlob(int32_t candidate);
     bool TextAlongLine(int32_t candidate) const;
     void MergePass();
     void MergeSegments(int32_t i, int32_t j);
@@ -566,6 +574,8 @@ private:
                     int32_t s, Offer offer);
     double FreeJoinCost(const LineFit& fit, int32_t lStart, int32_t lEnd, int32_t chain,
                         double bound) const;
+    // ExtendForward (forward) or ExtendBackward of the plain reading.
+    int32_t PlainExtend(int32_t candidate, bool forward);
     bool IsFree(int32_t chain) const {
         return chains[chain].prevChain == -1 && chains[chain].nextChain == -1;
     }

@@ -16,6 +16,7 @@ namespace {
 constexpr int32_t kDisabled = 1;
 constexpr int32_t kDetected = 0;
 constexpr int32_t kFailed = 2;
+constexpr int32_t kOutOfMemory = 3;
 
 // Copies one record; offSkew goes as a single byte, the other three bytes
 // of its place keep what the caller's buffer held.
@@ -43,15 +44,20 @@ int32_t CLineDetector::Update(const uint8_t* const* rows, int32_t width, int32_t
                               int32_t bottom) {
     if (enable != 1) return kDisabled;
     if (rows == nullptr || width <= 0 || height <= 0) return kFailed;
+    // Short of memory the detection may fail, or take lesser paths inside
+    // and find other lines than it would have: either way its lines are
+    // not this area's, and the caller must know it was memory.
+    const long failuresBefore = AllocationFailures();
     RasterImage image;
-    // No working image: a failed detection, the lists as they were.
-    if (image.Create(width, height, 1, 300) != 1) return kFailed;
+    if (image.Create(width, height, 1, 300) != 1) return kOutOfMemory;
     // The callers of the layout promise (width + 7) / 8 bytes a row, not
     // the whole 32-bit aligned row; the rest of the image stays clear.
     const std::size_t bytes = (static_cast<std::size_t>(width) + 7) / 8;
     for (int32_t y = 0; y < height; ++y) std::memcpy(image.rows[y], rows[y], bytes);
     frameline::CFrameLine detector;
-    if (detector.Detect(&image, left, top, right, bottom) != 0) return kFailed;
+    const int32_t detected = detector.Detect(&image, left, top, right, bottom);
+    if (AllocationFailures() != failuresBefore) return kOutOfMemory;
+    if (detected != 0) return kFailed;
     try {
         const GrowArray<LineSegment>& h = detector.horizontal.segments;
         const GrowArray<LineSegment>& v = detector.vertical.segments;
@@ -60,7 +66,7 @@ int32_t CLineDetector::Update(const uint8_t* const* rows, int32_t width, int32_t
         horizontalLines.swap(newHorizontal);
         verticalLines.swap(newVertical);
     } catch (const std::bad_alloc&) {
-        return kFailed;  // the previous lists stay whole
+        return kOutOfMemory;  // the previous lists stay whole
     }
     return kDetected;
 }

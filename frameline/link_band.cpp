@@ -74,7 +74,8 @@ int32_t LinkBest(LineFinder& f, int32_t li, const BestThree& best, bool forward)
         // A gap of up to three scan lines (below the bridge length) is
         // bridged whatever covers it: without support it is short enough,
         // with a run in it as good as covered, with two it is covered.
-        if (gap < 4 && gap < bridge) return f.Link(li, best.chain[i]);
+        // The plain reading looks at its support all the same.
+        if (!f.plainReading && gap < 4 && gap < bridge) return f.Link(li, best.chain[i]);
         int32_t count = 0, widest = -1;
         f.GapSupport(li, best.chain[i], &count, &widest);
         if (gap - count <= 1 || (count <= 1 && gap < bridge) ||
@@ -250,7 +251,37 @@ int32_t LineFinder::LinkBand() {
     return 0;
 }
 
+// The search read plainly: every scan line of the window in turn, every
+// free chain of its bucket that comes near the line, each at its full
+// join cost.  The searches below skip scan lines, chains and runs that
+// cannot change the three best; the tests hold them against this one.
+int32_t LineFinder::PlainExtend(int32_t li, bool forward) {
+    const zs::frameline::ScanBand& band = graph;
+    const RuleCandidate& l = candidates[li];
+    const int32_t w = !forward && sizeAlongScan > 0 ? sizeAlongScan : SearchWindow(l);
+    const ChainBuckets& buckets = forward ? byFirst_ : byLast_;
+    BestThree best;
+    for (int32_t d = 1;; ++d) {
+        const int32_t s = forward ? l.vEnd + d : l.vStart - d;
+        const bool inside = forward ? s < l.vEnd + w && s - band.minScan < band.scanCount
+                                    : s >= l.vStart - w && s >= band.minScan;
+        if (!inside || best.cost[2] < d) break;
+        const int32_t k = s - band.minScan;
+        for (int32_t e = buckets.offset[k]; e < buckets.offset[k + 1]; ++e) {
+            const int32_t c = buckets.chain[e];
+            if (!IsFree(c)) continue;
+            const RunChain& ch = chains[c];
+            const int32_t v = forward ? ch.vFirst : ch.vLast;
+            const int32_t mid = forward ? ch.midFirst : ch.midLast;
+            if (std::fabs(mid - FitAt(l, v)) < kMaxMidOffset)
+                best.Insert(JoinCost(li, c, best.cost[2]), c);
+        }
+    }
+    return LinkBest(*this, li, best, forward);
+}
+
 int32_t LineFinder::ExtendForward(int32_t li) {
+    if (plainReading) return PlainExtend(li, true);
     const zs::frameline::ScanBand& band = graph;
     const RuleCandidate& l = candidates[li];
     const int32_t w = SearchWindow(l);
@@ -275,6 +306,7 @@ int32_t LineFinder::ExtendForward(int32_t li) {
 }
 
 int32_t LineFinder::ExtendBackward(int32_t li) {
+    if (plainReading) return PlainExtend(li, false);
     const zs::frameline::ScanBand& band = graph;
     const RuleCandidate& l = candidates[li];
     const int32_t w = sizeAlongScan > 0 ? sizeAlongScan : SearchWindow(l);
@@ -412,7 +444,8 @@ void LineFinder::GapSupport(int32_t li, int32_t c, int32_t* count, int32_t* wide
     // sorted list.  The line moves little from one scan line to the next,
     // so the end of that prefix is looked for from where the run found in
     // the scan line before continues, stepping to either side; without
-    // such a run (and in the plain reading) it is found by halving.
+    // such a run it is found by halving.  The plain reading walks the
+    // list from its start.
     int32_t guess = -1;
     for (int32_t s = from; s <= to; ++s) {
         const int32_t k = s - band.firstScan;
@@ -425,7 +458,9 @@ void LineFinder::GapSupport(int32_t li, int32_t c, int32_t* count, int32_t* wide
         const double below = p - tol, above = p + tol;
         const int32_t end = head + band.lineRuns[k];
         int32_t lo = head;
-        if (guess >= head && guess < end) {
+        if (plainReading) {
+            while (lo < end && nodes[lo].coreEnd < below) ++lo;
+        } else if (guess >= head && guess < end) {
             lo = guess;
             while (lo > head && !(nodes[lo - 1].coreEnd < below)) --lo;
             while (lo < end && nodes[lo].coreEnd < below) ++lo;

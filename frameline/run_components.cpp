@@ -125,9 +125,12 @@ int32_t LineFinder::BuildComponents(zs::frameline::ScanBand& band) {
 bool LineFinder::SearchComponent(const zs::frameline::ScanBand& band, int32_t run,
                                  RunComponent* result, int32_t stopBeyond) {
     const int32_t n = band.nodes.count;
+    // The two grow apart: either may fail while the other has grown, and
+    // a later search must not take the grown marks for room on the stack.
+    if (searchStack_.count < n && searchStack_.SetSize(n) < 0) return false;
     if (searchMark_.count < n) {
         const int32_t old = searchMark_.count;
-        if (searchMark_.SetSize(n) < 0 || searchStack_.SetSize(n) < 0) return false;
+        if (searchMark_.SetSize(n) < 0) return false;
         std::fill(searchMark_.begin() + old, searchMark_.end(), 0u);
     }
     if (++searchStamp_ == 0) {
@@ -148,7 +151,7 @@ bool LineFinder::SearchComponent(const zs::frameline::ScanBand& band, int32_t ru
 
 int32_t LineFinder::ComponentOf(zs::frameline::ScanBand& band, int32_t run,
                                 RunComponent* result, int32_t stopBeyond) {
-    if (run < 0 || run >= band.nodes.count) return -1;
+    if (run < 0 || run >= band.nodes.count) return -3;
     // Outside the bands whose components were all found for the size
     // estimate, one search answers faster than finding them all.
     if (!band.componentsFound) return SearchComponent(band, run, result, stopBeyond) ? 0 : -1;

@@ -74,14 +74,19 @@ int32_t LineFinder::SettleBand(bool sizesFinal) {
         CandidateVerdict& v = verdicts_[i];
         v = CandidateVerdict{CandidateScore{0, 0, 0}, 0, -1, -1};
         const RuleCandidate& l = candidates[i];
-        if (!ThinAndLong(l, minLength, config.maxThickness)) continue;
+        // The plain reading settles every candidate.
+        if (!plainReading && !ThinAndLong(l, minLength, config.maxThickness)) continue;
         v.measures = MeasureCandidate(i);
         v.scored = 1;
         if (!(v.measures.score > kSegmentMinScore)) continue;
         // Long enough to be a line whatever lies around it.
-        if (sizesFinal && l.fitCount > (g * 5 / 2) * 2) continue;
+        if (!plainReading && sizesFinal && l.fitCount > (g * 5 / 2) * 2) continue;
         v.text = TextLike(i) ? 1 : 0;
-        if (v.text == 0) v.blob = InCharacterBlob(i) ? 1 : 0;
+        if (v.text == 0) {
+            const int32_t blob = InCharacterBlob(i);
+            if (blob < 0) return -1;
+            v.blob = static_cast<int8_t>(blob);
+        }
     }
 
     // The runs of every chain a kept candidate reaches.
@@ -163,20 +168,27 @@ bool LineFinder::TextLike(int32_t ci) const {
     return l.fitCount < 0.9 * (l.vEnd - l.vStart) && TextAlongLine(ci);
 }
 
-bool LineFinder::InCharacterBlob(int32_t ci) {
+int32_t LineFinder::InCharacterBlob(int32_t ci) {
     const RuleCandidate l = candidates[ci];
     int32_t c = l.firstChain;
     for (int32_t steps = 0; c >= 0 && steps <= chains.count; ++steps, c = NextChainOf(c)) {
         const RunChain& ch = chains[c];
         if (ch.fitCount <= 9) continue;
         RunComponent comp;
-        if (ComponentOf(graph, ch.firstRun, &comp, kLargeStructure) != 0) return false;
+        // A search may stop once the component is too large for a blob;
+        // the plain reading finds every component of the band whole.
+        if (plainReading && BuildComponents(graph) != 0) return -1;
+        const int32_t found = ComponentOf(graph, ch.firstRun, &comp, kLargeStructure);
+        // No room for the search is no answer: the band fails.  A run the
+        // graph does not hold has no component, and the line no blob.
+        if (found == -1) return -1;
+        if (found != 0) return 0;
         const int32_t w = comp.maxScan - comp.minScan + 1;
         const int32_t h = comp.maxCoreEnd - comp.minCoreStart + 1;
-        if (w > kLargeStructure || h > kLargeStructure) return false;
-        if (w > kMinBlobWidth && w < 3 * h && kDenseBlob * w * h < comp.pixelCount) return true;
+        if (w > kLargeStructure || h > kLargeStructure) return 0;
+        if (w > kMinBlobWidth && w < 3 * h && kDenseBlob * w * h < comp.pixelCount) return 1;
     }
-    return false;
+    return 0;
 }
 
 namespace {

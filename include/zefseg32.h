@@ -42,6 +42,19 @@
 #define ZEFSEG_CALL
 #endif
 
+/* Calling convention of the progress callback (SkewParams.progress): the
+ * C convention, the caller removing the arguments, on 32-bit Windows
+ * whatever default a client's compiler is set to; declare the callback
+ * function with it:
+ *     static void ZEFSEG_CALLBACK OnProgress(int32_t stage, int32_t step,
+ *                                            int32_t userData);
+ * Empty elsewhere. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define ZEFSEG_CALLBACK __cdecl
+#else
+#define ZEFSEG_CALLBACK
+#endif
+
 /* Symbol visibility of the exports. */
 #if defined(_WIN32)
 #if defined(ZEFSEG_BUILDING_DLL)
@@ -78,6 +91,19 @@ extern "C" {
 /* Records                                                                */
 /* ---------------------------------------------------------------------- */
 
+/* The row pointers of a page that an export only reads.  A C program
+ * passes its page as uint8_t ** (the natural type of an array of row
+ * pointers) without a cast; C does not turn that into a pointer to const
+ * rows implicitly, so in C the rows are declared uint8_t *const *.  In C++
+ * both uint8_t ** and const uint8_t *const * pages convert to it.  The
+ * export never writes through it, whichever the language; the exports that
+ * change the page in place (AdjustSkew, AutoEraseLine) take uint8_t **. */
+#ifdef __cplusplus
+typedef const uint8_t* const* ZefsegRows;
+#else
+typedef uint8_t* const* ZefsegRows;
+#endif
+
 /* A box: right and bottom one past the last column and row. */
 typedef struct ZefsegRect {
     int32_t left;
@@ -109,7 +135,7 @@ typedef struct LayoutParams {
     int32_t width;               /* in:  page width in pixels                   */
     int32_t height;              /* in:  page height in pixels                  */
     uint32_t bitsPerPixel;       /* in:  must be 1                              */
-    const uint8_t* const* rows;  /* in:  `height` row pointers, 1 bit per pixel */
+    ZefsegRows rows;             /* in:  `height` row pointers, 1 bit per pixel */
     int32_t xDpi;                /* in:  horizontal resolution                  */
     int32_t yDpi;                /* in:  vertical resolution                    */
     const ZefsegRect* area;      /* in:  part of the page to analyse, or NULL   */
@@ -121,15 +147,15 @@ typedef struct LayoutParams {
 } LayoutParams;
 
 /* Progress callback of the grey and colour skew detector: stage, step and
- * the caller's userData.  Uses the C calling convention. */
-typedef void (*ZefsegProgress)(int32_t stage, int32_t step, int32_t userData);
+ * the caller's userData.  Uses the C calling convention (ZEFSEG_CALLBACK). */
+typedef void(ZEFSEG_CALLBACK* ZefsegProgress)(int32_t stage, int32_t step, int32_t userData);
 
 /* Argument of AutoDetect (48 bytes on 32-bit builds). */
 typedef struct SkewParams {
     int32_t width;              /* in:  image width in pixels                  */
     int32_t height;             /* in:  image height in pixels                 */
     int32_t bitsPerPixel;       /* in:  1, 8 or 24                             */
-    const uint8_t* const* rows; /* in:  `height` row pointers                  */
+    ZefsegRows rows;            /* in:  `height` row pointers                  */
     int32_t reserved[4];        /* not read                                    */
     double angle;               /* out: skew angle in degrees                  */
     uint32_t userData;          /* in:  handed back unchanged to `progress`    */
@@ -149,7 +175,7 @@ typedef struct ShearParams {
 typedef struct CheckTextParams {
     int32_t width;              /* in: page width, or 0 when not known (below) */
     int32_t height;             /* in: page height, or 0 when not known        */
-    const uint8_t* const* rows; /* in: row pointers of a 1-bit image           */
+    ZefsegRows rows;            /* in: row pointers of a 1-bit image           */
     int32_t left;               /* in: the box examined                        */
     int32_t top;
     int32_t right;
@@ -263,9 +289,9 @@ ZEFSEG_API int32_t ZEFSEG_CALL AutoLayout(LayoutParams* params);
  *     an area that is empty or inverted after clipping gives ZEFSEG_OK and
  *     an empty store.
  */
-ZEFSEG_API int32_t ZEFSEG_CALL AutoLineInfo(const uint8_t* const* rows, int32_t width,
-                                            int32_t height, int32_t left, int32_t top,
-                                            int32_t right, int32_t bottom, int32_t dpi);
+ZEFSEG_API int32_t ZEFSEG_CALL AutoLineInfo(ZefsegRows rows, int32_t width, int32_t height,
+                                            int32_t left, int32_t top, int32_t right,
+                                            int32_t bottom, int32_t dpi);
 
 /*
  * GetTextLineCount - the number of lines in the text-line store (0 before
@@ -309,9 +335,10 @@ ZEFSEG_API int32_t ZEFSEG_CALL GetTextLineBlock(int32_t index, ZefsegRect* boxes
  *
  *   params [in/out]  the page; params->angle receives the angle in degrees.
  *
- * Returns ZEFSEG_OK with the angle written (1-bit pages: also 0.0 when no
- * angle could be measured), ZEFSEG_NO_ANGLE when the grey or colour
- * detector found no angle, ZEFSEG_UNSUPPORTED_DEPTH for any other depth
+ * Returns ZEFSEG_OK with the angle written (1-bit pages: also 0.0 when the
+ * sampled windows agree on no angle), ZEFSEG_NO_ANGLE with nothing written
+ * when the grey or colour detector found no angle or when working memory
+ * ran out (any depth), ZEFSEG_UNSUPPORTED_DEPTH for any other depth
  * (nothing written).
  *
  * Notes:

@@ -37,10 +37,20 @@ if [ "$names" != "$expected" ]; then
   echo "zefseg32.dll must export exactly the ten entry points" >&2
   exit 1
 fi
-i686-w64-mingw32-gcc-win32 -std=c11 -Wall -Wextra -Werror -O2 -msse2 -mfpmath=sse -Iinclude \
-  -DZEFSEG_STATIC tests/windows/dll_client.c -o build/win32/dll_client.exe
+# The client twice: with the usual default calling convention, and with
+# stdcall as the default (-mrtd), as some Windows applications are built.
+for variant in cdecl stdcall; do
+  flags=""
+  # (-mrtd also makes the linker match the Windows calls by their plain names.)
+  [ $variant = stdcall ] && flags="-mrtd -Wl,--enable-stdcall-fixup"
+  i686-w64-mingw32-gcc-win32 -std=c11 -Wall -Wextra -Werror -O2 -msse2 -mfpmath=sse $flags -Iinclude \
+    -DZEFSEG_STATIC tests/windows/dll_client.c -o build/win32/dll_client_$variant.exe
+done
 if command -v wine >/dev/null 2>&1; then
-  (cd build/win32 && WINEDEBUG=-all WINEPREFIX="$PWD/wineprefix" wine dll_client.exe zefseg32.dll)
+  for variant in cdecl stdcall; do
+    echo "client built with the $variant default:"
+    (cd build/win32 && WINEDEBUG=-all WINEPREFIX="$PWD/wineprefix" wine dll_client_$variant.exe zefseg32.dll)
+  done
 else
-  echo "wine not installed: the Windows client was built but not run"
+  echo "wine not installed: the Windows clients were built but not run"
 fi

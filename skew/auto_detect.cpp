@@ -46,11 +46,14 @@ int CompareSamples(const void* a, const void* b) {
 
 }  // namespace
 
-double DetectSkewBilevel(int32_t width, int32_t height, const uint8_t* const* rows) {
-    // Every window fits the first one's size; without the memory for its
-    // copies no window could be read, and no sample taken.
+int32_t DetectSkewBilevel(int32_t width, int32_t height, const uint8_t* const* rows,
+                          double* angle) {
+    // Every window fits the first one's size.  Without the memory for its
+    // copies, or for a window's counts later, the windows say nothing, and
+    // a page of no samples would pass for a straight one: that is no
+    // measurement, and the caller hears so.
     WindowCopies work;
-    if (!work.Reserve(std::min(width, kWindowSide), std::min(height, kWindowSide))) return 0.0;
+    if (!work.Reserve(std::min(width, kWindowSide), std::min(height, kWindowSide))) return 4;
 
     WindowsRand rng(0);
     int32_t samples[kWantedSamples];
@@ -65,15 +68,19 @@ double DetectSkewBilevel(int32_t width, int32_t height, const uint8_t* const* ro
         w.bottom = std::min(w.top + kWindowSide, height);
 
         int32_t out = 0;
-        if (EstimateSampledWindow(rows, w, work, &out) != 0)
-            continue;  // too empty, undecided, or no memory for the window
+        const int32_t r = EstimateSampledWindow(rows, w, work, &out);
+        if (r == 4) return 4;
+        if (r != 0) continue;  // too empty, or undecided
         if (out == 0) {
             ++zeros;
         } else {
             samples[count++] = static_cast<int32_t>(static_cast<int64_t>(width) * out / w.Width());
         }
     }
-    if (count < kMinSamples || zeros >= count) return 0.0;
+    if (count < kMinSamples || zeros >= count) {
+        *angle = 0.0;
+        return 0;
+    }
 
     std::qsort(samples, static_cast<std::size_t>(count), sizeof samples[0], CompareSamples);
     const int32_t median = samples[count / 2];
@@ -85,7 +92,8 @@ double DetectSkewBilevel(int32_t width, int32_t height, const uint8_t* const* ro
             ++used;
         }
     const double mean = static_cast<double>(sum) / used;
-    return Atan2(mean, static_cast<double>(width)) * 180.0 / kPi;
+    *angle = Atan2(mean, static_cast<double>(width)) * 180.0 / kPi;
+    return 0;
 }
 
 }  // namespace zs
@@ -101,7 +109,10 @@ extern "C" ZEFSEG_API int32_t ZEFSEG_CALL AutoDetect(SkewParams* params) {
         if (params->rows == nullptr || params->width <= 0 || params->height <= 0)
             return ZEFSEG_NO_ANGLE;
         if (depth == 1) {
-            params->angle = zs::DetectSkewBilevel(params->width, params->height, params->rows);
+            double angle = 0.0;
+            if (zs::DetectSkewBilevel(params->width, params->height, params->rows, &angle) != 0)
+                return ZEFSEG_NO_ANGLE;  // no memory: nothing measured, nothing written
+            params->angle = angle;
             return ZEFSEG_OK;
         }
         return zs::DetectSkewGrey(params);

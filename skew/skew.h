@@ -71,8 +71,11 @@ int32_t EstimateWindowSkew(const uint8_t* const* rows, bool densityCheck, bool h
                            const Rect& window, int32_t* out);
 
 // Skew of a bilevel page of W x H pixels (W, H > 0) in degrees from up to
-// ten sampled windows; 0.0 when no consensus.  Always succeeds.
-double DetectSkewBilevel(int32_t width, int32_t height, const uint8_t* const* rows);
+// ten sampled windows, 0.0 when they reach no consensus: returns 0 with
+// *angle set, or 4 with nothing written when the working copies or counts
+// of a window cannot be allocated.
+int32_t DetectSkewBilevel(int32_t width, int32_t height, const uint8_t* const* rows,
+                          double* angle);
 
 // ---------------------------------------------------------------------------
 // Grey and colour detection (block matching).

@@ -31,13 +31,15 @@ public:
     virtual ~CTableChecker() = default;
 
     // Returns 1 table, 0 not a table, 2 undecided, for the block box
-    // (left, top, right, bottom; half open) of a page of depth 1.
+    // (left, top, right, bottom; half open) of a page of depth 1.  Throws
+    // std::bad_alloc when memory runs out, in the line detection or in its
+    // own lists: that fails the step that classifies the block.
     int32_t Check(const uint8_t* const* rows, int32_t width, int32_t height, int32_t depth,
                   int32_t left, int32_t top, int32_t right, int32_t bottom);
 
     // Detects the ruling lines of the box and keeps the long ones in h and
     // v.  False when the detection failed (its lists would belong to an
-    // earlier block) or memory ran out.
+    // earlier block); std::bad_alloc when memory ran out.
     bool DetectTableLines(const uint8_t* const* rows, int32_t width, int32_t height,
                           int32_t depth, const Rect& box, SegmentList& h, SegmentList& v);
 
@@ -57,8 +59,7 @@ public:
     // bottom) and no grid.
     bool ThreeRuleTest(const SegmentList& h, const SegmentList& v);
     // Keeps the largest connected grid of lines when it reaches the box's
-    // edges.  False also when memory runs out; the lists are then as they
-    // were.
+    // edges; std::bad_alloc when memory runs out.
     bool GroupTest(SegmentList& h, SegmentList& v, const Rect& box);
     // Enough lines cross each other to form cells.
     bool CrossingTest(const SegmentList& h, const SegmentList& v);

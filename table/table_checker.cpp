@@ -10,7 +10,9 @@
 // tests in table_tests.cpp decides on the rest.
 //
 // The answer is three-valued: 1 table, 0 not a table (the block is
-// dropped), 2 undecided (the block stays a large block).
+// dropped), 2 undecided (the block stays a large block).  Memory that runs
+// out, in the detection or in the checker's own lists, is no answer: the
+// checker throws std::bad_alloc and the classifying step fails.
 #include <new>
 
 #include "table/table.h"
@@ -53,12 +55,11 @@ int32_t CTableChecker::Check(const uint8_t* const* rows, int32_t width, int32_t 
 
     SegmentList hLines, vLines;
     const Rect box{left, top, right, bottom};
-    // A failed detection, or no room for the lines, leaves the block
-    // undecided: a large block, which is what it was before the check.
-    // Neither other answer is safe without the lines (0 would drop the
-    // block from the page, 1 would call it a table), and block
-    // classification has no way to fail the step from here; the shortage
-    // of memory shows at the step's own next allocation.
+    // A detection that failed leaves the block undecided: a large block,
+    // which is what it was before the check.  Neither other answer is safe
+    // without the lines (0 would drop the block from the page, 1 would call
+    // it a table).  Running out of memory is no answer at all: it fails
+    // the classifying step (std::bad_alloc, which the steps catch).
     if (!DetectTableLines(rows, width, height, depth, box, hLines, vLines)) return 2;
     if (hLines.size() <= kMinHorizontalLines) return 2;
     return Decide(hLines, vLines, box);
@@ -74,22 +75,17 @@ bool CTableChecker::DetectTableLines(const uint8_t* const* rows, int32_t width, 
     // failed detection the detector still holds the lines of the block
     // examined before, and judging those as this block's lines would call
     // a picture a table because the previous block was one.
-    if (detector.Update(rows, width, height, depth, box.left, box.top, box.right, box.bottom) !=
-        0)
-        return false;
+    const int32_t detected =
+        detector.Update(rows, width, height, depth, box.left, box.top, box.right, box.bottom);
+    if (detected == 3) throw std::bad_alloc();
+    if (detected != 0) return false;
 
     int32_t hCount = 0, vCount = 0;
     detector.CopyOut(nullptr, &hCount, nullptr, &vCount);
     if (hCount < 0 || vCount < 0) return false;
-    try {
-        // Zero-filled: the copy writes the off-skew flag as a single byte.
-        h.assign(static_cast<size_t>(hCount), LineSegment{});
-        v.assign(static_cast<size_t>(vCount), LineSegment{});
-    } catch (const std::bad_alloc&) {
-        h.clear();
-        v.clear();
-        return false;
-    }
+    // Zero-filled: the copy writes the off-skew flag as a single byte.
+    h.assign(static_cast<size_t>(hCount), LineSegment{});
+    v.assign(static_cast<size_t>(vCount), LineSegment{});
     int32_t unused = 0;
     detector.CopyOut(h.data(), &unused, v.data(), &unused);
 

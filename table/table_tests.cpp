@@ -20,7 +20,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <new>
 
 #include "table/table.h"
 
@@ -90,85 +89,79 @@ bool CTableChecker::ThreeRuleTest(const SegmentList& h, const SegmentList& v) {
 }
 
 bool CTableChecker::GroupTest(SegmentList& h, SegmentList& v, const Rect& box) {
-    try {
-        // Group numbers of the lines, -1 for none yet.
-        ZsVector<int32_t> hGroup(h.size(), -1), vGroup(v.size(), -1);
-        ZsVector<size_t> crossed;
-        int32_t next = 0;
-        for (size_t i = 0; i < h.size(); ++i) {
-            const LineSegment& hs = h[i];
-            crossed.clear();
-            int32_t g = -1;
-            for (size_t j = 0; j < v.size(); ++j) {
-                const LineSegment& vs = v[j];
-                const LinePoint p = LineIntersection(hs, vs);
-                if (static_cast<int64_t>(vs.y1) - kGridSlack < p.y &&
-                    p.y < static_cast<int64_t>(vs.y2) + kGridSlack &&
-                    static_cast<int64_t>(hs.x1) - kGridSlack < p.x &&
-                    p.x < static_cast<int64_t>(hs.x2) + kGridSlack) {
-                    crossed.push_back(j);
-                    if (vGroup[j] >= 0 && (g < 0 || vGroup[j] < g)) g = vGroup[j];
-                }
-            }
-            // A line crossing nothing, or only new lines, starts a group;
-            // otherwise the crossed lines join the lowest group among them
-            // (lines numbered earlier keep their numbers).
-            if (g < 0) g = next++;
-            hGroup[i] = g;
-            for (size_t j : crossed) vGroup[j] = g;
-        }
-
-        ZsVector<int32_t> size(static_cast<size_t>(next), 0);
-        for (int32_t g : hGroup) ++size[static_cast<size_t>(g)];
-        for (int32_t g : vGroup)
-            if (g >= 0) ++size[static_cast<size_t>(g)];
-        int32_t nonEmpty = 0, largest = -1;
-        for (int32_t g = 0; g < next; ++g) {
-            if (size[static_cast<size_t>(g)] == 0) continue;
-            ++nonEmpty;
-            if (largest < 0 || size[static_cast<size_t>(g)] > size[static_cast<size_t>(largest)])
-                largest = g;
-        }
-
-        if (nonEmpty == 1) {
-            // One grid: only the verticals that cross nothing go.
-            SegmentList kept;
-            for (size_t j = 0; j < v.size(); ++j)
-                if (vGroup[j] >= 0) kept.push_back(v[j]);
-            v.swap(kept);
-            return true;
-        }
-
-        SegmentList hKept, vKept;
-        for (size_t i = 0; i < h.size(); ++i)
-            if (hGroup[i] == largest) hKept.push_back(h[i]);
-        for (size_t j = 0; j < v.size(); ++j)
-            if (vGroup[j] == largest) vKept.push_back(v[j]);
-        // The extent of the grid's horizontal lines against the box.
-        int32_t minX = box.right, maxX = box.left, minY = box.bottom, maxY = box.top;
-        for (const LineSegment& s : hKept) {
-            for (const int32_t x : {s.x1, s.x2}) {
-                if (x < minX) minX = x;
-                if (x > maxX) maxX = x;
-            }
-            for (const int32_t y : {s.y1, s.y2}) {
-                if (y < minY) minY = y;
-                if (y > maxY) maxY = y;
+    // Group numbers of the lines, -1 for none yet.
+    ZsVector<int32_t> hGroup(h.size(), -1), vGroup(v.size(), -1);
+    ZsVector<size_t> crossed;
+    int32_t next = 0;
+    for (size_t i = 0; i < h.size(); ++i) {
+        const LineSegment& hs = h[i];
+        crossed.clear();
+        int32_t g = -1;
+        for (size_t j = 0; j < v.size(); ++j) {
+            const LineSegment& vs = v[j];
+            const LinePoint p = LineIntersection(hs, vs);
+            if (static_cast<int64_t>(vs.y1) - kGridSlack < p.y &&
+                p.y < static_cast<int64_t>(vs.y2) + kGridSlack &&
+                static_cast<int64_t>(hs.x1) - kGridSlack < p.x &&
+                p.x < static_cast<int64_t>(hs.x2) + kGridSlack) {
+                crossed.push_back(j);
+                if (vGroup[j] >= 0 && (g < 0 || vGroup[j] < g)) g = vGroup[j];
             }
         }
-        const int32_t sides = (std::abs(minX - box.left) < kEdgeReach) +
-                              (std::abs(minY - box.top) < kEdgeReach) +
-                              (std::abs(maxX - box.right) < kEdgeReach) +
-                              (std::abs(maxY - box.bottom) < kEdgeReach);
-        if (sides < 3) return false;
-        h.swap(hKept);
-        v.swap(vKept);
-        return true;
-    } catch (const std::bad_alloc&) {
-        // No room for the group numbers or the narrowed lists: the test
-        // fails with the lists untouched, and the block stays undecided.
-        return false;
+        // A line crossing nothing, or only new lines, starts a group;
+        // otherwise the crossed lines join the lowest group among them
+        // (lines numbered earlier keep their numbers).
+        if (g < 0) g = next++;
+        hGroup[i] = g;
+        for (size_t j : crossed) vGroup[j] = g;
     }
+
+    ZsVector<int32_t> size(static_cast<size_t>(next), 0);
+    for (int32_t g : hGroup) ++size[static_cast<size_t>(g)];
+    for (int32_t g : vGroup)
+        if (g >= 0) ++size[static_cast<size_t>(g)];
+    int32_t nonEmpty = 0, largest = -1;
+    for (int32_t g = 0; g < next; ++g) {
+        if (size[static_cast<size_t>(g)] == 0) continue;
+        ++nonEmpty;
+        if (largest < 0 || size[static_cast<size_t>(g)] > size[static_cast<size_t>(largest)])
+            largest = g;
+    }
+
+    if (nonEmpty == 1) {
+        // One grid: only the verticals that cross nothing go.
+        SegmentList kept;
+        for (size_t j = 0; j < v.size(); ++j)
+            if (vGroup[j] >= 0) kept.push_back(v[j]);
+        v.swap(kept);
+        return true;
+    }
+
+    SegmentList hKept, vKept;
+    for (size_t i = 0; i < h.size(); ++i)
+        if (hGroup[i] == largest) hKept.push_back(h[i]);
+    for (size_t j = 0; j < v.size(); ++j)
+        if (vGroup[j] == largest) vKept.push_back(v[j]);
+    // The extent of the grid's horizontal lines against the box.
+    int32_t minX = box.right, maxX = box.left, minY = box.bottom, maxY = box.top;
+    for (const LineSegment& s : hKept) {
+        for (const int32_t x : {s.x1, s.x2}) {
+            if (x < minX) minX = x;
+            if (x > maxX) maxX = x;
+        }
+        for (const int32_t y : {s.y1, s.y2}) {
+            if (y < minY) minY = y;
+            if (y > maxY) maxY = y;
+        }
+    }
+    const int32_t sides = (std::abs(minX - box.left) < kEdgeReach) +
+                          (std::abs(minY - box.top) < kEdgeReach) +
+                          (std::abs(maxX - box.right) < kEdgeReach) +
+                          (std::abs(maxY - box.bottom) < kEdgeReach);
+    if (sides < 3) return false;
+    h.swap(hKept);
+    v.swap(vKept);
+    return true;
 }
 
 bool CTableChecker::CrossingTest(const SegmentList& h, const SegmentList& v) {

@@ -451,17 +451,19 @@ void PutSkew(Json& j, const SkewMeasure& m) {
     j["skew_depth"] = m.depth;
 }
 
-// Recognition reads the page the layout's boxes lie on: the grey or colour
-// page when the layout saw it on the same grid (neither resampled nor
-// straightened; the recogniser binarises it in its own way), else the
-// prepared 1-bit page the layout saw.
+// Recognition reads the page the layout saw.  Where it saw the grey or
+// colour page on its own grid (neither resampled nor straightened), the
+// recogniser gets the grey strokes of the ink the layout saw, on white
+// paper: its line reader is trained on grey, but a threshold of its own,
+// taken from one cut-out line of paper and show-through, reads worse than
+// the page's.  Otherwise it reads the prepared 1-bit page.
 void RecogniseLayout(Json& j, PreparedPage& p, const OcrOptions& ocr) {
+    PixPtr bits = BilevelToPix(p.bilevel, p.analysisDpi);
     Pix* source = p.Source().pix.get();
     if (p.Source().depth != PageDepth::Bilevel && !p.mapping.Resampled() && p.mapping.shear == 0 &&
         pixGetWidth(source) == p.bilevel.width && pixGetHeight(source) == p.bilevel.height) {
-        RecognisePage(j, source, p.analysisDpi, ocr);
+        RecognisePage(j, source, p.analysisDpi, ocr, bits.get());
     } else {
-        PixPtr bits = BilevelToPix(p.bilevel, p.analysisDpi);
         RecognisePage(j, bits.get(), p.analysisDpi, ocr);
     }
 }

@@ -210,7 +210,8 @@ Engines& TheEngines() {
 // lines and has the margin around the text it is trained with.
 class PageReader {
 public:
-    PageReader(Pix* image, int dpi) : image_(image), dpi_(dpi > 0 ? dpi : 300) {}
+    PageReader(Pix* image, Pix* ink, int dpi)
+        : image_(image), ink_(ink), dpi_(dpi > 0 ? dpi : 300) {}
     ~PageReader() {
         for (tesseract::TessBaseAPI* api : used_) api->Clear();
     }
@@ -298,10 +299,28 @@ private:
         if (!part) return nullptr;
         l_uint32 white = 0;
         pixGetBlackOrWhiteVal(part.get(), L_GET_WHITE_VAL, &white);
+        if (ink_ && pixGetDepth(part.get()) > 1) {
+            // Grey strokes on white paper: the page's own binarisation says
+            // where the ink is (with a pixel of its grey edge), the rest
+            // becomes white, so that the recogniser's threshold, taken from
+            // this part alone, cannot read paper or show-through as ink.
+            BOX* ib = boxCreate(box[0], box[1], box[2] - box[0], box[3] - box[1]);
+            PixPtr inkPart(pixClipRectangle(ink_, ib, nullptr));
+            boxDestroy(&ib);
+            if (inkPart) {
+                PixPtr grown(pixDilateBrick(nullptr, inkPart.get(), 3, 3));
+                if (grown && pixGetWidth(grown.get()) == pixGetWidth(part.get()) &&
+                    pixGetHeight(grown.get()) == pixGetHeight(part.get())) {
+                    pixInvert(grown.get(), grown.get());
+                    pixSetMasked(part.get(), grown.get(), white);
+                }
+            }
+        }
         return PixPtr(pixAddBorderGeneral(part.get(), pad, pad, pad, pad, white));
     }
 
     Pix* image_;
+    Pix* ink_;  // the page's 1-bit ink on the same grid, or null
     int dpi_;
     std::set<tesseract::TessBaseAPI*> used_;
     double seconds_ = 0;
@@ -376,8 +395,8 @@ double CentreDistance(const int32_t (&a)[4], const Json& b) {
 
 class Recognition {
 public:
-    Recognition(Json& page, Pix* image, int dpi, const OcrOptions& options)
-        : page_(page), image_(image), options_(options), reader_(image, dpi),
+    Recognition(Json& page, Pix* image, Pix* ink, int dpi, const OcrOptions& options)
+        : page_(page), image_(image), options_(options), reader_(image, ink, dpi),
           langs_(ResolveLanguages(options.lang)) {}
 
     void Run() {
@@ -631,8 +650,8 @@ void StartRecogniser(const OcrOptions& options) {
     TheEngines().Get(langs.vertical);
 }
 
-void RecognisePage(Json& page, Pix* image, int dpi, const OcrOptions& options) {
-    Recognition(page, image, dpi, options).Run();
+void RecognisePage(Json& page, Pix* image, int dpi, const OcrOptions& options, Pix* ink) {
+    Recognition(page, image, ink, dpi, options).Run();
 }
 
 void RecogniseWithOwnLayout(Json& page, Pix* image, int dpi, const OcrOptions& options) {

@@ -67,8 +67,11 @@ void StartRecogniser(const OcrOptions& options);
 // Reads the text regions of `page` (their lines, or whole regions where
 // they have no lines or the level says so) from `image`, the page the
 // layout's boxes lie on, at `dpi`.  A page without text regions gets empty
-// text.  Throws ToolError when the engine cannot start.
-void RecognisePage(Json& page, Pix* image, int dpi, const OcrOptions& options);
+// text.  `ink`, when given beside a grey or colour image, is the page's
+// 1-bit ink on the same grid: only the ink's grey strokes are handed over,
+// on white paper.  Throws ToolError when the engine cannot start.
+void RecognisePage(Json& page, Pix* image, int dpi, const OcrOptions& options,
+                   Pix* ink = nullptr);
 
 // Tesseract's own page segmentation and recognition of the whole image:
 // replaces the page's regions and lines by Tesseract's blocks, lines and

@@ -1,10 +1,11 @@
 // Every export under memory exhaustion: the library's allocations are made
 // to fail one after another (the first n succeed, the rest fail) and each
-// call must return the export's failure code or succeed, write nothing it
-// should not, leak nothing, and leave the library able to give the normal
-// result on the next call.
+// call must return the export's documented failure code, or succeed with
+// exactly the normal result, write nothing it should not, leak nothing,
+// and leave the library able to give the normal result on the next call.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -64,9 +65,18 @@ TEST(AllocationFailure, AutoLayoutFailsWithFourAndWritesNoRegion) {
     ASSERT_EQ(run(reference), ZEFSEG_OK);
     std::vector<LayoutRegion> expected(regions.begin(), regions.begin() + reference.regionCount);
     LayoutParams p{};
+    auto same = [&] {
+        if (p.regionCount != reference.regionCount) return false;
+        for (int32_t i = 0; i < p.regionCount; ++i)
+            if (std::memcmp(&regions[i], &expected[i], 17) != 0) return false;
+        return true;
+    };
     ExhaustAllocations([&] { return run(p); },
                        [&](int32_t status, bool injected) {
-                           if (injected && status != ZEFSEG_OK) {
+                           if (status == ZEFSEG_OK) {
+                               EXPECT_TRUE(same());
+                           } else {
+                               EXPECT_TRUE(injected);
                                EXPECT_EQ(status, ZEFSEG_FAILED);
                                EXPECT_EQ(p.regionCount, 0);
                            }
@@ -88,9 +98,13 @@ TEST(AllocationFailure, AutoLineInfoFailsCleanlyAndRecovers) {
     };
     ASSERT_EQ(run(), ZEFSEG_OK);
     const int32_t lines = GetTextLineCount();
-    ExhaustAllocations(run, [&](int32_t status, bool) {
-        EXPECT_TRUE(status == ZEFSEG_OK || status == ZEFSEG_NO_PAGE_MAP || status == ZEFSEG_FAILED)
-            << status;
+    ExhaustAllocations(run, [&](int32_t status, bool injected) {
+        if (status == ZEFSEG_OK) {
+            EXPECT_EQ(GetTextLineCount(), lines);
+            return;
+        }
+        EXPECT_TRUE(injected);
+        EXPECT_TRUE(status == ZEFSEG_NO_PAGE_MAP || status == ZEFSEG_FAILED) << status;
         if (status == ZEFSEG_NO_PAGE_MAP) {
             EXPECT_EQ(GetTextLineCount(), 0);
         }
@@ -112,12 +126,20 @@ TEST(AllocationFailure, AutoDetectOnEveryDepth) {
             p.height = page.height();
             p.bitsPerPixel = depth;
             p.rows = depth == 1 ? page.rows() : greyRows.data();
+            p.angle = -99.0;
             return AutoDetect(&p);
         };
-        ASSERT_NE(run(), ZEFSEG_UNSUPPORTED_DEPTH);
+        ASSERT_EQ(run(), ZEFSEG_OK);
         const double angle = p.angle;
-        ExhaustAllocations(run, [&](int32_t status, bool) {
-            EXPECT_TRUE(status == ZEFSEG_OK || status == ZEFSEG_NO_ANGLE) << status;
+        ExhaustAllocations(run, [&](int32_t status, bool injected) {
+            // Out of memory on any depth: no angle, nothing written.
+            if (status == ZEFSEG_OK) {
+                EXPECT_EQ(p.angle, angle) << depth;
+            } else {
+                EXPECT_TRUE(injected);
+                EXPECT_EQ(status, ZEFSEG_NO_ANGLE) << depth;
+                EXPECT_EQ(p.angle, -99.0) << depth;
+            }
         });
         run();
         EXPECT_EQ(p.angle, angle) << depth;
@@ -133,8 +155,8 @@ TEST(AllocationFailure, AdjustSkewLeavesThePageUntouchedOnFailure) {
             ShearParams p{page.width(), page.height(), page.mutableRows(), 25};
             return AdjustSkew(&p);
         },
-        [&](int32_t status, bool) {
-            EXPECT_TRUE(status == ZEFSEG_OK || status == ZEFSEG_FAILED) << status;
+        [&](int32_t status, bool injected) {
+            EXPECT_TRUE(status == ZEFSEG_OK || (injected && status == ZEFSEG_FAILED)) << status;
             if (status == ZEFSEG_FAILED) {
                 EXPECT_TRUE(page == original);
             }
@@ -171,9 +193,12 @@ TEST(AllocationFailure, CheckAutoTextFailsWithFourWithoutAVerdict) {
     };
     const int32_t normal = run();
     const int32_t verdict = p.result;
-    ExhaustAllocations(run, [&](int32_t status, bool) {
-        if (status == ZEFSEG_FAILED) {
+    ExhaustAllocations(run, [&](int32_t status, bool injected) {
+        if (status == ZEFSEG_FAILED && injected) {
             EXPECT_EQ(p.result, -7);
+        } else {
+            EXPECT_EQ(status, normal);
+            EXPECT_EQ(p.result, verdict);
         }
     });
     EXPECT_EQ(run(), normal);

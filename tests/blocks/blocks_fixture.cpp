@@ -33,7 +33,9 @@ bool BlocksTest::RunFront(bool textLineForm) {
         return false;
     NormalizeNeighborIndices();
     st.pageContentKind = 0;
-    st.pageContentKind = CheckContent();
+    const int32_t content = CheckContent();
+    if (content < 0) return false;
+    st.pageContentKind = content;
     return CalculateNNCS();
 }
 

@@ -37,22 +37,37 @@ TEST_F(CheckContentTest, SixLongRowsOrColumnsOfSolidMarksAreAPattern) {
     EXPECT_EQ(PatternKind(3000, 400, 6, 40, false, true), 0);  // hollow squares are no marks
 }
 
-TEST_F(CheckContentTest, WithoutMemoryThePageHasNoPattern) {
-    zstest::Page page(3000, 400);
-    for (int32_t l = 0; l < 6; ++l)
-        for (int32_t i = 0; i < 40; ++i) page.FillRect({50 + 25 * i, 50 + 40 * l, 60 + 25 * i, 60 + 40 * l});
-    Load(page);
-    ASSERT_TRUE(RunFront());
-    ASSERT_EQ(Layout().pageContentKind, 1);
-    for (long allowed = 0; allowed < 4; ++allowed) {
-        AllocHookArm(allowed);
-        const int32_t kind = CheckContent();
-        AllocHookReset();
-        EXPECT_TRUE(kind == 0 || kind == 1) << allowed;
+// Without memory for a scan the check has no answer (-1, which fails the
+// step): neither "no pattern" nor, when the rows could not be scanned,
+// the answer of the columns.
+TEST_F(CheckContentTest, WithoutMemoryThereIsNoAnswer) {
+    for (const bool columns : {false, true}) {
+        zstest::Page page(columns ? 400 : 3000, columns ? 3000 : 400);
+        for (int32_t l = 0; l < 6; ++l)
+            for (int32_t i = 0; i < 40; ++i) {
+                const int32_t along = 50 + 25 * i, across = 50 + 40 * l;
+                page.FillRect(columns ? zstest::Box{across, along, across + 10, along + 10}
+                                      : zstest::Box{along, across, along + 10, across + 10});
+            }
+        Load(page);
+        // The front up to the check, which follows the neighbour links.
+        ASSERT_TRUE(GetAllBlock(Rect{0, 0, page.width(), page.height()}, false) && MergeBlock() &&
+                    CalcAllNeighbor(1) && CalcAllNeighbor(0));
+        NormalizeNeighborIndices();
+        const int32_t expected = columns ? 2 : 1;
+        ASSERT_EQ(CheckContent(), expected);
+        for (const AllocFailure mode : {AllocFailure::Exhausted, AllocFailure::Transient}) {
+            for (long allowed = 0;; ++allowed) {
+                AllocHookArm(allowed, mode);
+                const int32_t kind = CheckContent();
+                const bool injected = AllocHook().failuresInjected > 0;
+                AllocHookReset();
+                EXPECT_EQ(kind, injected ? -1 : expected) << "columns " << columns << ", " << allowed;
+                if (!injected) break;
+            }
+        }
+        ReleaseCallStorage();
     }
-    AllocHookArm(0);
-    EXPECT_EQ(CheckContent(), 0);
-    AllocHookReset();
 }
 
 TEST_F(CheckContentTest, ARunNeedsTwentyMarks) {

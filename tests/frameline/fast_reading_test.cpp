@@ -4,7 +4,10 @@
 // rows the finder reads by default.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+
+#include "core/random.h"
 
 #include "frameline_fixtures.h"
 
@@ -83,10 +86,13 @@ void ExpectSameCandidates(const LineFinder& a, const LineFinder& b) {
     }
 }
 
-TEST(FastReading, FinderLinksTheSameCandidatesAsThePlainReading) {
-    int32_t segments = 0, linked = 0;
-    for (uint32_t seed = 1; seed <= 14; ++seed) {
-        const zstest::Page page = RandomPage(seed);
+// Both finders of each page, read fast and plainly, must agree; adds up
+// the segments found and the candidates linked across gaps.
+template <typename Draw>
+void ExpectSameReadings(Draw draw, uint32_t firstSeed, uint32_t lastSeed, int32_t* segments,
+                        int32_t* linked) {
+    for (uint32_t seed = firstSeed; seed <= lastSeed; ++seed) {
+        const zstest::Page page = draw(seed);
         zs::RasterImage source;
         flt::CopyToImage(page, &source);
         for (int32_t d : {kHorizontal, kVertical}) {
@@ -97,14 +103,100 @@ TEST(FastReading, FinderLinksTheSameCandidatesAsThePlainReading) {
             RunFinder(source, d, true, &plainImage, &plain);
             ExpectSameChains(fast, plain);
             ExpectSameCandidates(fast, plain);
-            segments += fast.segments.count;
+            *segments += fast.segments.count;
             for (const zs::frameline::RuleCandidate& c : fast.candidates)
-                linked += c.firstChain != c.lastChain;
+                *linked += c.firstChain != c.lastChain;
         }
     }
+}
+
+TEST(FastReading, FinderLinksTheSameCandidatesAsThePlainReading) {
+    int32_t segments = 0, linked = 0;
+    ExpectSameReadings(RandomPage, 1, 14, &segments, &linked);
     // The pages hold lines, and broken ones that were linked across gaps.
     EXPECT_GT(segments, 40);
     EXPECT_GT(linked, 100);
+}
+
+// Pages that put the linking and the selection to work: rules broken
+// into pieces by gaps of every length (some short enough for the
+// short-gap link, some bridged by runs, some not), slightly slanted;
+// broken rules running side by side a few pixels apart, so that several
+// chains compete for each join and weak ones are given up on early;
+// glyphs sitting on the rules; and short bars fused with a solid block
+// into character-sized blobs, some small enough for the blob test and some
+// larger than it looks at, so that both the stopped component searches and
+// the whole ones decide.
+zstest::Page LinkingPage(uint32_t seed) {
+    constexpr int32_t kWidth = 2000, kHeight = 2000;  // five bands each way
+    zstest::Page p(kWidth, kHeight);
+    zs::WindowsRand rng(seed);
+    auto pick = [&rng](int32_t n) { return rng.Next() % n; };
+    for (int32_t i = 0, n = 12 + pick(12); i < n; ++i) {
+        const bool horizontal = pick(3) != 0;
+        const int32_t t = 1 + pick(4);
+        const int32_t along0 = pick(600), along1 = along0 + 300 + pick(1100);
+        const int32_t across = 30 + pick((horizontal ? kHeight : kWidth) - 60);
+        const int32_t rise = pick(9) - 4;  // pixels over the rule's length
+        // Copies of the rule a few pixels beside it, broken elsewhere.
+        const int32_t copies = pick(3) == 0 ? 2 + pick(2) : 1;
+        for (int32_t c = 0; c < copies; ++c) {
+            const int32_t offset = c * (3 + t + pick(10));
+            for (int32_t a = along0; a < along1;) {
+                const int32_t piece = 8 + pick(120);
+                const int32_t b = std::min(a + piece, along1);
+                const int32_t y0 = across + offset + rise * (a - along0) / (along1 - along0);
+                const int32_t y1 = across + offset + rise * (b - along0) / (along1 - along0);
+                if (horizontal) p.Line(a, y0, b, y1, t);
+                else p.Line(y0, a, y1, b, t);
+                const int32_t gap = pick(4) == 0 ? 1 + pick(3) : 2 + pick(24);
+                // Some gaps hold a speck or a short run across the line.
+                if (pick(3) == 0) {
+                    const int32_t g = b + gap / 2;
+                    if (horizontal) p.VRule(g, y1 - pick(4), y1 + t + pick(6), 1 + pick(2));
+                    else p.HRule(y1 - pick(4), y1 + t + pick(6), g, 1 + pick(2));
+                }
+                a = b + gap;
+            }
+        }
+        for (int32_t k = 0, glyphs = pick(8); k < glyphs; ++k) {
+            const int32_t at = along0 + pick(along1 - along0), size = 10 + pick(20);
+            const zstest::Box box = horizontal
+                                        ? zstest::Box{at, across - size + 2, at + size, across + 2}
+                                        : zstest::Box{across - size + 2, at, across + 2, at + size};
+            p.Glyph(box, pick(8));
+        }
+    }
+    for (int32_t i = 0, n = 10 + pick(20); i < n; ++i) {
+        const int32_t x = pick(kWidth - 200) + 20, y = pick(kHeight - 200) + 20;
+        const int32_t length = 40 + pick(90), block = 10 + pick(25);
+        const bool horizontal = pick(2) != 0;
+        if (horizontal) {
+            p.HRule(x, x + length, y, 2);
+            p.FillRect(zstest::Box{x + length / 3, y + 2, x + length / 3 + block, y + 2 + block});
+        } else {
+            p.VRule(x, y, y + length, 2);
+            p.FillRect(zstest::Box{x + 2, y + length / 3, x + 2 + block, y + length / 3 + block});
+        }
+    }
+    for (int32_t i = 0, n = 2 + pick(4); i < n; ++i)
+        p.TextRow(pick(kWidth / 2), pick(kHeight - 40), 4 + pick(16), 10 + pick(20), 12 + pick(20),
+                  2 + pick(6), nullptr, static_cast<int32_t>(seed) + i);
+    for (int32_t i = 0, n = pick(300); i < n; ++i) p.Set(pick(kWidth), pick(kHeight));
+    return p;
+}
+
+// The linking search (scan lines skipped to the next that holds a chain
+// near the line, chains ruled out by a rough position, join costs given up
+// on at the bound, gaps of up to three scan lines linked without looking
+// at their support), the scoring and blob tests settled at each band's end
+// for the candidates selection can take, and the component searches that
+// stop once a component is too large, against the plain reading of each.
+TEST(FastReading, FinderLinksAndSelectsAsThePlainReadingOnBrokenRules) {
+    int32_t segments = 0, linked = 0;
+    ExpectSameReadings(LinkingPage, 1, 12, &segments, &linked);
+    EXPECT_GT(segments, 200);
+    EXPECT_GT(linked, 1000);
 }
 
 TEST(FastReading, ErasesTheSamePixelsAsThePlainReading) {

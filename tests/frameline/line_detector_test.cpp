@@ -100,14 +100,21 @@ TEST(LineDetector, OutOfMemoryFailsAndKeepsThePreviousLines) {
     const zstest::Page page = GridPage(600, 500, 3, 3);
     ASSERT_EQ(0, UpdateAll(d, page));
     const zstest::Page other = GridPage(700, 600, 4, 2);
-    for (long allowed = 0; allowed < 200; ++allowed) {
-        zs::AllocHookArm(allowed);
-        const int32_t r = UpdateAll(d, other);
-        zs::AllocHookReset();
-        if (r == 0) break;
-        ASSERT_EQ(2, r);
-        ASSERT_EQ(3u, d.horizontalLines.size()) << allowed;
-        ASSERT_EQ(3u, d.verticalLines.size()) << allowed;
+    // Memory exhausted from some allocation on, or one allocation failing
+    // and the detection going on past it: either way the result says
+    // memory (3), not a failed detection (2).
+    for (const zs::AllocFailure mode : {zs::AllocFailure::Exhausted, zs::AllocFailure::Transient}) {
+        ASSERT_EQ(0, UpdateAll(d, page));
+        for (long allowed = 0; allowed < 2000; ++allowed) {
+            zs::AllocHookArm(allowed, mode);
+            const int32_t r = UpdateAll(d, other);
+            const bool injected = zs::AllocHook().failuresInjected > 0;
+            zs::AllocHookReset();
+            if (!injected) break;
+            ASSERT_EQ(3, r) << allowed;
+            ASSERT_EQ(3u, d.horizontalLines.size()) << allowed;
+            ASSERT_EQ(3u, d.verticalLines.size()) << allowed;
+        }
     }
     EXPECT_EQ(0, UpdateAll(d, other));
     EXPECT_EQ(4u, d.horizontalLines.size());

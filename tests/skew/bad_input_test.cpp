@@ -55,13 +55,13 @@ TEST(AutoDetectInput, RefusedRecordsAreLeftAsTheyWere) {
 TEST(AutoDetectInput, OutOfMemoryGivesNoAngle) {
     const zstest::Page page = skewtest::SkewedTextPage(900, 1000, 2.0);
     const skewtest::DeepImage grey(page, 8), colour(page, 24);
-    // Bilevel: no window can be read, so no sample: a straight page.
+    // Every depth: no angle, the record's angle untouched (a bilevel page
+    // whose windows cannot be read is not a straight page).
     SkewParams p1 = SkewRecord(900, 1000, 1, page.rows());
     zs::AllocHookArm(0);
-    EXPECT_EQ(AutoDetect(&p1), ZEFSEG_OK);
+    EXPECT_EQ(AutoDetect(&p1), ZEFSEG_NO_ANGLE);
     zs::AllocHookReset();
-    EXPECT_EQ(p1.angle, 0.0);
-    // Grey and colour: no angle, the record's angle untouched.
+    EXPECT_EQ(p1.angle, -999.0);
     for (const skewtest::DeepImage* deep : {&grey, &colour}) {
         SkewParams p = SkewRecord(900, 1000, deep->bitsPerPixel(), deep->rows());
         zs::AllocHookArm(0);

@@ -252,8 +252,9 @@ TEST_P(FastPaths, BilevelDetectorMatchesThePixelReading) {
         for (uint32_t kind = 0; kind < 3; ++kind) {
             const zstest::Page page = RandomPage(s, base + kind);
             const TightPage tight(page);
-            EXPECT_EQ(zs::DetectSkewBilevel(s.width, s.height, tight.crows()),
-                      skewref::DetectSkewBilevel(s.width, s.height, tight.crows()))
+            double angle = -99.0;
+            ASSERT_EQ(zs::DetectSkewBilevel(s.width, s.height, tight.crows(), &angle), 0);
+            EXPECT_EQ(angle, skewref::DetectSkewBilevel(s.width, s.height, tight.crows()))
                 << s.width << "x" << s.height << " kind " << kind;
         }
     }

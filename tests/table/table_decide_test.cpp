@@ -2,6 +2,8 @@
 // crossing point, the crossing counts, the five tests and the cascade.
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <climits>
 #include <vector>
 
@@ -224,7 +226,7 @@ TEST_F(TableDecideTest, GroupTestJoinsCrossedLinesIntoTheLowestGroup) {
     EXPECT_EQ(v.size(), 2u);
 }
 
-TEST_F(TableDecideTest, GroupTestRunsOutOfMemoryLeavingTheListsAlone) {
+TEST_F(TableDecideTest, GroupTestOutOfMemoryThrowsLeavingTheListsAlone) {
     SegmentList h, v;
     Grid(100, 100, 900, 400, 4, 3, h, v);
     h.push_back(HLine(300, 700, 480));
@@ -232,7 +234,12 @@ TEST_F(TableDecideTest, GroupTestRunsOutOfMemoryLeavingTheListsAlone) {
     bool succeeded = false;
     for (long allowed = 0; allowed < 200 && !succeeded; ++allowed) {
         AllocHookArm(allowed);
-        const bool passed = checker_.GroupTest(h, v, box_);
+        bool passed = false, threw = false;
+        try {
+            passed = checker_.GroupTest(h, v, box_);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
         const long injected = AllocHook().failuresInjected;
         AllocHookReset();
         if (injected == 0) {
@@ -240,7 +247,8 @@ TEST_F(TableDecideTest, GroupTestRunsOutOfMemoryLeavingTheListsAlone) {
             succeeded = true;
             break;
         }
-        EXPECT_FALSE(passed);
+        // Running out of memory is no verdict: it fails the step.
+        EXPECT_TRUE(threw) << allowed;
         EXPECT_EQ(h.size(), hSize);
         EXPECT_EQ(v.size(), vSize);
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 
 #include "page.h"
 #include "table/table.h"
@@ -121,31 +122,51 @@ TEST_F(TableEndToEndTest, LaterBlockIsJudgedOnItsOwnLines) {
     EXPECT_EQ(Check(page, grid), 1);
     EXPECT_EQ(Check(page, text), 2);
     EXPECT_EQ(Check(page, grid), 1);
-    // A detection that runs out of memory leaves the grid's lines in the
-    // detector; the text block must not become a table through them.
+    // A detection that fails leaves the grid's lines in the detector; the
+    // text block must not become a table through them.  One that fails
+    // for its area (here reaching past the page's right edge, which the
+    // inclusive area does for a block at the edge) leaves it undecided;
+    // one that runs out of memory gives no verdict at all.
+    SegmentList h, v;
+    EXPECT_FALSE(checker_.DetectTableLines(page.rows(), page.width(), page.height(), 1,
+                                           Rect{text.left, text.top, page.width(), text.bottom},
+                                           h, v));
+    EXPECT_TRUE(h.empty() && v.empty());
     AllocHookArm(0);
-    EXPECT_EQ(Check(page, text), 2);
+    EXPECT_THROW(Check(page, text), std::bad_alloc);
     AllocHookReset();
+    EXPECT_EQ(Check(page, text), 2);
 }
 
-TEST_F(TableEndToEndTest, MemoryShortageNeverDecides) {
+// Memory running out anywhere in the check, the detection included, and
+// whether it stays out or comes back at the next allocation, fails the
+// step that asked: no verdict is made of it.
+TEST_F(TableEndToEndTest, MemoryShortageFailsTheStep) {
     Page page(1200, 1000);
     DrawGrid(page, {100, 100, 900, 500}, 5, 4, 2);
     const Box b = InkBox(page, {0, 0, 1200, 1000});
-    bool succeeded = false;
-    for (long allowed = 0; allowed < 100000 && !succeeded; allowed += 1 + allowed / 8) {
-        AllocHookArm(allowed);
-        const int32_t verdict = Check(page, b);
-        const long injected = AllocHook().failuresInjected;
-        AllocHookReset();
-        if (injected == 0) {
-            EXPECT_EQ(verdict, 1);
-            succeeded = true;
-        } else {
-            EXPECT_EQ(verdict, 2) << "after " << allowed << " allocations";
+    for (const AllocFailure mode : {AllocFailure::Exhausted, AllocFailure::Transient}) {
+        bool succeeded = false;
+        for (long allowed = 0; allowed < 100000 && !succeeded; allowed += 1 + allowed / 8) {
+            AllocHookArm(allowed, mode);
+            int32_t verdict = -1;
+            bool threw = false;
+            try {
+                verdict = Check(page, b);
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            const long injected = AllocHook().failuresInjected;
+            AllocHookReset();
+            if (injected == 0) {
+                EXPECT_EQ(verdict, 1);
+                succeeded = true;
+            } else {
+                EXPECT_TRUE(threw) << "after " << allowed << " allocations, verdict " << verdict;
+            }
         }
+        EXPECT_TRUE(succeeded);
     }
-    EXPECT_TRUE(succeeded);
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
  *
  * Loads the DLL at run time, looks up the ten exports by their undecorated
  * names and calls them through callee-cleans function pointers, as a
- * recognition application does.  A wrong calling convention or a missing
- * name makes it fail.  Exit code 0 when every check passes. */
+ * recognition application does, and has the grey skew detector call back
+ * into it.  A wrong calling convention or a missing name makes it fail.
+ * It is built twice: with the compiler's usual default convention and with
+ * stdcall as the default (-mrtd), under which only the header's
+ * ZEFSEG_CALLBACK keeps the progress callback in the C convention the
+ * library calls it with.  Exit code 0 when every check passes. */
 #include <stdio.h>
 #include <string.h>
 #include <windows.h>
@@ -11,8 +15,8 @@
 #include "zefseg32.h"
 
 typedef int32_t(__stdcall* LayoutFn)(LayoutParams*);
-typedef int32_t(__stdcall* LineInfoFn)(const uint8_t* const*, int32_t, int32_t, int32_t, int32_t,
-                                       int32_t, int32_t, int32_t);
+typedef int32_t(__stdcall* LineInfoFn)(ZefsegRows, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                       int32_t, int32_t);
 typedef int32_t(__stdcall* CountFn)(void);
 typedef int32_t(__stdcall* InfoFn)(int32_t, ZefsegRect*, float*, uint8_t*);
 typedef int32_t(__stdcall* BlockFn)(int32_t, ZefsegRect*, int32_t*);
@@ -37,6 +41,27 @@ static void Expect(int ok, const char* what) {
     }
 }
 
+/* A grey page (ink 0, paper 255) for the progress callback. */
+#define GW 640
+#define GH 480
+static uint8_t grey[GH][GW];
+static uint8_t* greyRows[GH];
+static int32_t progressCalls = 0;
+static int32_t progressBadData = 0;
+
+static void ZEFSEG_CALLBACK OnProgress(int32_t stage, int32_t step, int32_t userData) {
+    ++progressCalls;
+    if (userData != 4711 || stage < 0 || stage > 2 || step < 0) ++progressBadData;
+}
+
+static void DrawGreyPage(void) {
+    int x, y;
+    for (y = 0; y < GH; ++y) {
+        greyRows[y] = grey[y];
+        for (x = 0; x < GW; ++x) grey[y][x] = (uint8_t)((((y + x / 40) / 6) % 4 == 0) ? 0 : 255);
+    }
+}
+
 static void DrawPage(void) {
     int x, y, i;
     memset(pixels, 0, sizeof pixels);
@@ -54,7 +79,7 @@ static void DrawPage(void) {
     }
 }
 
-int main(int argc, char** argv) {
+int __cdecl main(int argc, char** argv) {
     const char* path = argc > 1 ? argv[1] : "zefseg32.dll";
     HMODULE dll = LoadLibraryA(path);
     if (dll == NULL) {
@@ -78,6 +103,9 @@ int main(int argc, char** argv) {
     }
 
     int round;
+    int32_t greyStatus = -1;
+    double greyAngle = 0.0;
+    DrawGreyPage();
     for (round = 0; round < 100; ++round) { /* a wrong convention unbalances the stack */
         LayoutRegion regions[64];
         LayoutParams lp;
@@ -94,7 +122,7 @@ int main(int argc, char** argv) {
         lp.width = W;
         lp.height = H;
         lp.bitsPerPixel = 1;
-        lp.rows = (const uint8_t* const*)rows;
+        lp.rows = rows;
         lp.xDpi = lp.yDpi = 300;
         lp.regionCapacity = 64;
         lp.regions = regions;
@@ -104,7 +132,7 @@ int main(int argc, char** argv) {
         lp.bitsPerPixel = 8;
         Expect(autoLayout(&lp) == 2, "AutoLayout refuses 8 bits");
 
-        Expect(autoLineInfo((const uint8_t* const*)rows, W, H, 0, 0, W, H, 300) == 0,
+        Expect(autoLineInfo(rows, W, H, 0, 0, W, H, 300) == 0,
                "AutoLineInfo succeeds");
         Expect(lineCount() >= 0, "GetTextLineCount");
         Expect(lineInfo(-1, &box, &score, &kind) == -1, "GetTextLineInfo(-1)");
@@ -114,11 +142,34 @@ int main(int argc, char** argv) {
         sp.width = W;
         sp.height = H;
         sp.bitsPerPixel = 1;
-        sp.rows = (const uint8_t* const*)rows;
+        sp.rows = rows;
         sp.angle = 99.0;
         Expect(autoDetect(&sp) == 0 && sp.angle < 90.0, "AutoDetect 1 bit");
         sp.bitsPerPixel = 4;
         Expect(autoDetect(&sp) == 2, "AutoDetect refuses 4 bits");
+
+        /* The grey detector reports its stages through the callback; the
+         * same page gives the same answer every round. */
+        memset(&sp, 0, sizeof sp);
+        sp.width = GW;
+        sp.height = GH;
+        sp.bitsPerPixel = 8;
+        sp.rows = greyRows;
+        sp.userData = 4711;
+        sp.progress = OnProgress;
+        progressCalls = 0;
+        {
+            int32_t r = autoDetect(&sp);
+            Expect(r == 0 || r == 29, "AutoDetect 8 bits status");
+            if (round == 0) {
+                greyStatus = r;
+                greyAngle = sp.angle;
+            }
+            Expect(r == greyStatus && (r != 0 || sp.angle == greyAngle),
+                   "AutoDetect 8 bits gives the same answer every time");
+        }
+        Expect(progressCalls >= 10, "the progress callback is called for every window");
+        Expect(progressBadData == 0, "the progress callback gets stage, step and userData");
         Expect(skewAngle() == skewAngle(), "AutoDetectSkewAngle");
 
         shear.width = W;
@@ -132,7 +183,7 @@ int main(int argc, char** argv) {
         Expect(eraseLine(rows, W, H, 0, 0, 0, W - 1, H - 1) == 0, "AutoEraseLine");
 
         memset(&ct, 0, sizeof ct);
-        ct.rows = (const uint8_t* const*)rows;
+        ct.rows = rows;
         ct.left = 10;
         ct.top = 30;
         ct.right = 310;

@@ -9,7 +9,7 @@ enum { kWidth = 640, kHeight = 480, kStride = kWidth / 8 };
 
 int main(void) {
     static unsigned char pixels[kHeight * kStride];
-    const uint8_t* rows[kHeight];
+    uint8_t* rows[kHeight]; /* as most C programs keep a page: uint8_t ** */
     LayoutRegion regions[64];
     LayoutParams p;
     int32_t bothDirections = 0;
