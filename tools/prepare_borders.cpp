@@ -9,9 +9,10 @@
 // The ink connected to the page edge is gathered (a seed fill from the
 // edge pixels), and of its connected pieces those are whitened that run
 // along at least a third of an edge they touch.  A piece that is deep and
-// dense at once, a picture printed to the edge, stays.  Nothing that does
-// not touch the edge changes, so text and pictures inside the page are left
-// as they are, and a page without a border is left exactly as it was.
+// dense at once, a picture printed to the edge, stays.  Beside a border
+// whitened so, its fringe goes too (BorderFringe).  Text and pictures inside
+// the page are left as they are, and a page without a border is left
+// exactly as it was.
 #include <algorithm>
 
 #include <leptonica/allheaders.h>
@@ -25,6 +26,8 @@ namespace {
 constexpr int32_t kAlongFraction = 3;   // runs along at least 1/3 of the edge
 constexpr int32_t kDeepFraction = 4;    // deeper than 1/4 of the page across
 constexpr double kDenseShare = 0.5;     // ink over half of its box
+constexpr int32_t kFringeGap = 100;     // fringe gaps: below 1/100 of the shorter side
+constexpr int32_t kFringeBand = 4;      // fringe: within a quarter of the page from its edge
 
 struct BoxPix {
     PixPtr pix;
@@ -45,6 +48,35 @@ bool IsBorder(const BoxPix& c, int32_t width, int32_t height) {
     const bool deep = (!alongSide || c.w * kDeepFraction > width) &&
                       (!alongEnd || c.h * kDeepFraction > height);
     return !(deep && share > kDenseShare);
+}
+
+// The fringe of the borders in `removal`: the broken dark lines of a book's
+// stacked page edges and the specks of a scanner lid's shadow, which lie
+// close beside a border without touching it.  Ink that a chain of gaps
+// narrower than a hundredth of the page joins to a border, and that lies
+// whole within the outer quarter of the page, goes with the border; the
+// margin between the border and the text is wider than such a gap.
+PixPtr BorderFringe(Pix* ink, Pix* removal) {
+    const int32_t w = pixGetWidth(ink), h = pixGetHeight(ink);
+    const int32_t gap = std::max(3, std::min(w, h) / kFringeGap) | 1;
+    PixPtr closed(pixCloseSafeBrick(nullptr, ink, gap, gap));
+    if (!closed) throw ToolError("out of memory");
+    PixPtr reach(pixSeedfillBinary(nullptr, removal, closed.get(), 8));
+    if (!reach) throw ToolError("out of memory");
+    const int32_t bw = w / kFringeBand, bh = h / kFringeBand;
+    BOX* inner = boxCreate(bw, bh, w - 2 * bw, h - 2 * bh);
+    pixClearInRect(reach.get(), inner);
+    boxDestroy(&inner);
+    // The ink in reach, by whole connected pieces: a piece that reaches out
+    // of the fringe stays entirely.
+    PixPtr seed(pixAnd(nullptr, reach.get(), ink));
+    pixSubtract(seed.get(), seed.get(), removal);
+    PixPtr pieces(pixSeedfillBinary(nullptr, seed.get(), ink, 8));
+    PixPtr outside(pixSubtract(nullptr, pieces.get(), reach.get()));
+    PixPtr partial(pixSeedfillBinary(nullptr, outside.get(), pieces.get(), 8));
+    if (!pieces || !outside || !partial) throw ToolError("out of memory");
+    pixSubtract(pieces.get(), pieces.get(), partial.get());
+    return pieces;
 }
 
 }  // namespace
@@ -88,6 +120,12 @@ Json WhitenBorders(BilevelPage& page) {
         pixaDestroy(&pixa);
         boxaDestroy(&boxa);
         if (whitened > 0) {
+            PixPtr fringe = BorderFringe(pix.get(), removal.get());
+            l_int32 fringeInk = 0;
+            pixCountPixels(fringe.get(), &fringeInk, nullptr);
+            step["fringe_pixels"] = fringeInk;
+            whitened += fringeInk;
+            pixOr(removal.get(), removal.get(), fringe.get());
             pixSubtract(pix.get(), pix.get(), removal.get());
             page = PixToBilevel(pix.get());
         }

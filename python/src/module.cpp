@@ -395,6 +395,9 @@ std::string Pipeline(const std::string& optionsJson, Work&& work) {
     zefseg_tool::AnalysisOptions options = zefseg_py::OptionsFromJson(optionsJson);
     return Serialised([&] {
         StartFromLoadState(static_cast<int32_t>(options.directions));
+        // A missing model is an error before the page is read; the engines
+        // load once per process.
+        if (options.command == zefseg_tool::Command::Ocr) zefseg_tool::StartRecogniser(options.ocr);
         return work(options);
     });
 }
@@ -480,6 +483,15 @@ PYBIND11_MODULE(_zefseg, m) {
             pipelineError(e.what());
         }
     });
+    m.def("start_recogniser", [](const std::string& lang, const std::string& layout) {
+        zefseg_tool::OcrOptions o;
+        o.lang = lang;
+        o.layout = layout == "tesseract" ? zefseg_tool::OcrLayout::Tesseract
+                                         : zefseg_tool::OcrLayout::Zefseg;
+        Serialised([&] { zefseg_tool::StartRecogniser(o); });
+    }, py::arg("lang"), py::arg("layout"),
+          "Loads the Tesseract models of `lang` (once per process); PipelineError naming the "
+          "Debian package when one is not installed.");
     m.def("count_pages", [](const std::string& path) {
         py::gil_scoped_release noGil;
         return zefseg_py::PageCount(path);

@@ -29,7 +29,17 @@ zefseg_tool::AnalysisOptions OptionsFromJson(const std::string& text) {
     Json j = Json::parse(text);
     zefseg_tool::AnalysisOptions o;
     const std::string command = j.value("command", "layout");
-    o.command = command == "lines" ? zefseg_tool::Command::Lines : zefseg_tool::Command::Layout;
+    o.command = command == "lines" ? zefseg_tool::Command::Lines
+                : command == "ocr" ? zefseg_tool::Command::Ocr
+                                   : zefseg_tool::Command::Layout;
+    if (o.command == zefseg_tool::Command::Ocr) {
+        o.ocr.lang = j.value("lang", "eng");
+        o.ocr.level = j.value("level", "line") == "region" ? zefseg_tool::OcrLevel::Region
+                                                          : zefseg_tool::OcrLevel::Line;
+        o.ocr.layout = j.value("ocr_layout", "zefseg") == "tesseract"
+                           ? zefseg_tool::OcrLayout::Tesseract
+                           : zefseg_tool::OcrLayout::Zefseg;
+    }
     o.dpi = j.value("dpi", 0);
     if (j.contains("threshold") && !j["threshold"].is_null()) {
         o.binarize.method = zefseg_tool::BinarizeMethod::Fixed;

@@ -28,7 +28,7 @@ threads keep running, but the analyses themselves run one at a time.  For
 parallel analysis use several processes (:mod:`zefseg.batch` does, with Dask).
 """
 
-from ._analyse import analyse
+from ._analyse import analyse, ocr
 from ._api import (DirectionChoice, check_text, deskew, detect_skew, erase_lines, layout, lines,
                    shear_rows)
 from ._errors import (STATUS_MEANINGS, AnalysisFailedError, Error, IndexOutOfRangeError,
@@ -44,6 +44,6 @@ __all__ = [
     "IndexOutOfRangeError", "InvalidArgumentError", "InvalidBoxError", "InvalidImageError",
     "LineKind", "NoAngleError", "NoPageMapError", "Region", "RegionKind", "STATUS_MEANINGS",
     "ShearOutOfRangeError", "StatusError", "TextCheck", "TextLine", "UnsupportedDepthError",
-    "analyse", "check_text", "deskew", "detect_skew", "erase_lines", "layout", "lines", "pack",
+    "analyse", "check_text", "ocr", "deskew", "detect_skew", "erase_lines", "layout", "lines", "pack",
     "shear_rows", "__version__",
 ]

@@ -23,10 +23,18 @@ def pipeline_options(*, command: str = "layout", dpi: Optional[int] = 0,
                      direction: str = "both", lines: bool = True, line_form: str = "whole",
                      prepare: str = "all",
                      rotate: int = 0, area: Optional[Sequence[int]] = None,
-                     tool: str = "zefseg") -> str:
+                     tool: str = "zefseg", lang: str = "eng", level: str = "line",
+                     ocr_layout: str = "zefseg") -> str:
     """The options of the page pipeline as the extension takes them, checked."""
-    if command not in ("layout", "lines"):
-        raise InvalidArgumentError(f"command must be 'layout' or 'lines', not {command!r}")
+    if command not in ("layout", "lines", "ocr"):
+        raise InvalidArgumentError(
+            f"command must be 'layout', 'lines' or 'ocr', not {command!r}")
+    if level not in ("line", "region"):
+        raise InvalidArgumentError(f"level must be 'line' or 'region', not {level!r}")
+    if ocr_layout not in ("zefseg", "tesseract"):
+        raise InvalidArgumentError(f"layout must be 'zefseg' or 'tesseract', not {ocr_layout!r}")
+    if not isinstance(lang, str) or not lang:
+        raise InvalidArgumentError(f"lang must name Tesseract models, not {lang!r}")
     if direction not in _DIRECTIONS:
         raise InvalidArgumentError(
             f"direction must be 'both', 'horizontal' or 'vertical', not {direction!r}")
@@ -51,6 +59,8 @@ def pipeline_options(*, command: str = "layout", dpi: Optional[int] = 0,
         "mode": int(mode), "direction": direction, "lines": bool(lines), "line_form": line_form,
         "prepare": prepare,
         "rotate": int(rotate), "tool": tool}
+    if command == "ocr":
+        options.update(lang=lang, level=level, ocr_layout=ocr_layout)
     if area is not None:
         options["area"] = [int(v) for v in area]
     return json.dumps(options)
@@ -99,6 +109,54 @@ def analyse(source: Source, *, page: int = 1, dpi: Optional[int] = None,
                                 binarize=binarize, mode=mode, direction=direction,
                                 lines=lines, line_form=line_form, prepare=prepare,
                                 rotate=rotate, area=area)
+    return _run(source, settings, page, dpi, pixels, name)
+
+
+def ocr(source: Source, *, lang: str = "eng", level: str = "line", layout: str = "zefseg",
+        page: int = 1, dpi: Optional[int] = None,
+        prepare: Union[str, Sequence[str]] = "all", rotate: int = 0, direction: str = "both",
+        threshold: Optional[int] = None, binarize: str = "otsu",
+        area: Optional[Sequence[int]] = None, pixels: Optional[str] = None,
+        name: Optional[str] = None) -> Dict[str, Any]:
+    """Reads the text of one page as ``zefseg ocr`` does and returns its
+    result model, the same dict the tool writes with ``--format json``.
+
+    The page goes through the pipeline of :func:`analyse`, then Tesseract
+    reads each line of each text region in reading order (vertical regions
+    with the vertical models, such as jpn_vert, where installed).  Regions
+    and lines get "text" and "confidence", lines their "words" with boxes;
+    the page gets "text" and "ocr" (engine, languages, notes, timing).
+
+    Args:
+        source, page, dpi, prepare, rotate, direction, threshold, binarize,
+            area, pixels, name: as for :func:`analyse`.
+        lang: Tesseract models as Tesseract names them ("eng", "deu",
+            "Fraktur+deu", "jpn"), from where Debian's tesseract-ocr-LANG
+            packages put them ($TESSDATA_PREFIX if set).
+        level: "line" (each line on its own) or "region" (each region as
+            one block).
+        layout: "zefseg" (ours) or "tesseract" (Tesseract's own page
+            segmentation, for comparison).
+
+    Raises:
+        Error: a model is not installed (the message names the Debian
+            package), the file cannot be read, or the analysis failed.
+        InvalidArgumentError, InvalidImageError: bad arguments.
+    """
+    settings = pipeline_options(command="ocr", dpi=dpi, threshold=threshold,
+                                binarize=binarize, direction=direction, prepare=prepare,
+                                rotate=rotate, area=area, lang=lang, level=level,
+                                ocr_layout=layout)
+    try:
+        _zefseg.start_recogniser(lang, layout)  # before any page is read
+    except _zefseg.PipelineError as e:
+        raise Error(str(e)) from None
+    return _run(source, settings, page, dpi, pixels, name)
+
+
+def _run(source: Source, settings: str, page: int, dpi: Optional[int],
+         pixels: Optional[str], name: Optional[str]) -> Dict[str, Any]:
+    """One page through the pipeline with these settings: its model."""
     try:
         if isinstance(source, (str, os.PathLike)):
             path = os.fspath(source)

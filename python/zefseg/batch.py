@@ -62,13 +62,17 @@ class Options:
     prepare: str = "all"         # all, none, or a list of resample, deskew, borders
     rotate: int = 0              # clockwise degrees: 0, 90, 180, 270
     line_form: str = "whole"     # whole lines, or AutoLineInfo's pieces
+    command: str = "layout"      # layout, or ocr: the text read by Tesseract too
+    lang: str = "eng"            # ocr: Tesseract models
+    level: str = "line"          # ocr: line or region
 
     def pipeline_options(self) -> str:
         """The options as the page pipeline of the extension takes them."""
-        return pipeline_options(dpi=self.dpi, threshold=self.threshold, mode=self.mode,
-                                direction=self.direction, lines=self.with_lines,
-                                line_form=self.line_form,
-                                prepare=self.prepare, rotate=self.rotate, tool=TOOL["name"])
+        return pipeline_options(command=self.command, dpi=self.dpi, threshold=self.threshold,
+                                mode=self.mode, direction=self.direction,
+                                lines=self.with_lines, line_form=self.line_form,
+                                prepare=self.prepare, rotate=self.rotate, tool=TOOL["name"],
+                                lang=self.lang, level=self.level)
 
 
 def rounded(value: float, decimals: int = 4) -> float:
@@ -456,6 +460,12 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
                    help="whole text lines (default) or the library's line pieces")
     p.add_argument("--rotate", type=int, choices=(0, 90, 180, 270), default=0,
                    help="turn every page clockwise by this many degrees first")
+    p.add_argument("--ocr", action="store_true",
+                   help="also read the text with Tesseract, as zefseg ocr (JSON results)")
+    p.add_argument("--lang", default="eng",
+                   help="with --ocr: Tesseract models, e.g. deu, Fraktur+deu, jpn")
+    p.add_argument("--level", choices=("line", "region"), default="line",
+                   help="with --ocr: hand Tesseract each line, or each region")
     p.add_argument("--overwrite", action="store_true", help="analyse pages already done again")
     p.add_argument("--in-flight", type=int, default=0, metavar="N",
                    help="files handed to the cluster at once (default: 4 per worker thread)")
@@ -468,7 +478,9 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     options = Options(dpi=max(0, args.dpi), threshold=args.threshold, mode=args.mode,
                       direction=args.direction, with_lines=not args.no_lines,
                       with_skew=not args.no_skew, overwrite=args.overwrite,
-                      prepare=args.prepare, rotate=args.rotate, line_form=args.line_form)
+                      prepare=args.prepare, rotate=args.rotate, line_form=args.line_form,
+                      command="ocr" if args.ocr else "layout", lang=args.lang,
+                      level=args.level)
 
     def report(r: Dict[str, Any]) -> None:
         """Prints one failed page on stderr as it comes in."""

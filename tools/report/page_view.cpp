@@ -68,7 +68,8 @@ Json PageData(const Entry& e) {
                            {"library_kind", r.value("kind", Json())},
                            {"bbox", r.value("bbox", Json())},
                            {"order", r.value("order", Json())},
-                           {"lines", r.value("lines", Json::array()).size()}});
+                           {"lines", r.value("lines", Json::array()).size()},
+                           {"text", r.value("text", Json())}});
     }
     Json lines = Json::array();
     for (const auto& l : model.value("lines", Json::array())) {
@@ -77,7 +78,8 @@ Json PageData(const Entry& e) {
                          {"direction", l.value("direction", Json())},
                          {"region", l.value("region", Json())},
                          {"score", l.value("score", Json())},
-                         {"kind", l.value("kind", Json())}});
+                         {"kind", l.value("kind", Json())},
+                         {"text", l.value("text", Json())}});
     }
     data["regions"] = std::move(regions);
     data["lines"] = std::move(lines);
@@ -248,6 +250,14 @@ std::string PageViewHtml(const std::vector<Entry>& entries, size_t i, const std:
     Facts(out, e);
     out << "<section class=\"hover-info\" aria-live=\"polite\"><h2>Under the pointer</h2>"
            "<div id=\"info\" class=\"info\">Point at a region or a line.</div></section>\n";
+    // The text read from the page (zefseg ocr), in reading order.
+    const Json& model = e.model.is_object() ? e.model : Json::object();
+    if (model.contains("text") && model["text"].is_string()) {
+        const std::string& text = model["text"].get_ref<const std::string&>();
+        out << "<section class=\"text-panel\"><h2>Text</h2>\n<pre id=\"page-text\" "
+               "class=\"page-text\">"
+            << (text.empty() ? std::string("(no text)") : Html(text)) << "</pre></section>\n";
+    }
     out << LegendHtml(true);
     out << "<section><h2>Regions in reading order</h2>\n";
     RegionTable(out, e);

@@ -98,10 +98,12 @@ void ReadModel(Entry& e) {
         e.note = "the result file cannot be read";
         return;
     }
-    // The component boxes of the lines are most of a result and the report
-    // shows none of them: they are skipped as they are read.
+    // The component boxes of the lines (and the recognised words) are most
+    // of a result and the report shows none of them: they are skipped as
+    // they are read.
     auto skipComponents = [](int, Json::parse_event_t event, Json& parsed) {
-        return !(event == Json::parse_event_t::key && parsed == "components");
+        return !(event == Json::parse_event_t::key &&
+                 (parsed == "components" || parsed == "words"));
     };
     try {
         e.model = Json::parse(text, skipComponents);

@@ -316,3 +316,20 @@ TEST(Ocr, BatchWritesEachFormatPerPageAndReportsFailures) {
         }
     }
 }
+
+TEST(Ocr, ReportShowsTheTextOfThePageAndOfEachRegion) {
+    SKIP_UNLESS_MODELS("eng+jpn+jpn_vert");
+    TempDir dir;
+    tooltest::RunResult r = RunTool({"ocr", tooltest::SamplePage(), "--lang", "eng+jpn",
+                                     "--format", "json", "--out-dir", dir / "out", "--report",
+                                     "-q"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string html = tooltest::ReadFile(dir / "out/report/pages/p0001.html");
+    size_t panel = html.find("<pre id=\"page-text\"");
+    ASSERT_NE(panel, std::string::npos);
+    EXPECT_LT(panel, html.find("On Reading the Printed Page"));
+    // The regions' text goes to the page's script for the pointer's panel.
+    size_t data = html.find("<script id=\"page-data\"");
+    ASSERT_NE(data, std::string::npos);
+    EXPECT_NE(html.find("\"text\":\"On Reading the Printed Page\"", data), std::string::npos);
+}

@@ -110,14 +110,22 @@ TEST(PreparationTest, BordersGoAndTheTextInsideStays) {
     struct Case {
         const char* name;
         zstest::Box band;
+        bool fringe;  // broken page edges beside the band, not touching it
     };
-    const Case cases[] = {{"scanner border on the left", {0, 0, 60, 2200}},
-                          {"book edge on the right", {1560, 100, 1700, 2200}},
-                          {"lid along the bottom", {0, 2120, 1700, 2200}}};
+    const Case cases[] = {{"scanner border on the left", {0, 0, 60, 2200}, false},
+                          {"book edge on the right", {1560, 100, 1700, 2200}, false},
+                          {"lid along the bottom", {0, 2120, 1700, 2200}, false},
+                          {"book edge with the stacked pages' edges", {0, 0, 60, 2200}, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         zstest::Page dirty = clean;
         dirty.FillRect(c.band);
+        if (c.fringe) {
+            dirty.VRule(72, 100, 600, 2);
+            dirty.VRule(72, 700, 1500, 2);
+            dirty.VRule(84, 300, 1900, 3);
+            dirty.FillRect({96, 1000, 99, 1040});
+        }
         PIX* pix = tooltest::ToPix1(dirty);
         zefseg_tool::BilevelPage page = zefseg_tool::PixToBilevel(pix);
         pixDestroy(&pix);

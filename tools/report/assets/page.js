@@ -94,7 +94,8 @@
     var r = data.regions[i];
     if (!r) return "";
     return r.kind + " " + (r.id || "") + "\nReading order: " + (r.order === null ? "–" : r.order + 1) +
-      "\nBox: " + boxText(r.bbox) + "\nLines: " + r.lines;
+      "\nBox: " + boxText(r.bbox) + "\nLines: " + r.lines +
+      (typeof r.text === "string" ? "\nText: " + (r.text || "(none)") : "");
   }
   function describeLine(i) {
     var l = data.lines[i];
@@ -104,7 +105,8 @@
     return "Text line " + (l.id || "") + (l.direction === "v" ? " (vertical)" : "") +
       "\nScore: " + (typeof l.score === "number" ? l.score.toFixed(2) : "–") +
       (l.kind ? "   kind: " + l.kind : "") + "\nBox: " + boxText(l.bbox) +
-      (region ? "\nIn " + region.kind.toLowerCase() + " " + region.id + ", reading order " + (region.order + 1) : "");
+      (region ? "\nIn " + region.kind.toLowerCase() + " " + region.id + ", reading order " + (region.order + 1) : "") +
+      (typeof l.text === "string" ? "\nText: " + (l.text || "(none)") : "");
   }
 
   var hot = [];
