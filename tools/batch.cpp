@@ -16,6 +16,7 @@
 #include "batch.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -1168,8 +1169,10 @@ std::string PerPageName(const std::string& path, const std::string& pageName) {
     }
     // The pages of "scan.tif" into "-o scan.page.xml" are "scan-p001.page.xml",
     // not "scan-scan-p001.page.xml".
-    if (pageName.size() > stem.size() + 1 && pageName.compare(0, stem.size(), stem) == 0 &&
-        pageName[stem.size()] == '-') {
+    const std::string pages = stem + "-p";
+    if (pageName.size() > pages.size() && pageName.compare(0, pages.size(), pages) == 0 &&
+        std::all_of(pageName.begin() + static_cast<std::ptrdiff_t>(pages.size()), pageName.end(),
+                    [](unsigned char c) { return std::isdigit(c) != 0; })) {
         return (p.parent_path() / (pageName + ext)).string();
     }
     return (p.parent_path() / (stem + "-" + pageName + ext)).string();

@@ -28,7 +28,9 @@
 //     higher one's), within a gap of a few line heights.  Only pairs that
 //     choose each other are joined, so a piece never bridges to a row it
 //     merely touches; a few rounds join the chains that the first round's
-//     choices left apart.  The marks that lie in no piece (the layout
+//     choices left apart.  A gap wider than a line is no word gap when a
+//     white channel runs on through the rows above and below (two columns
+//     the layout left in one region).  The marks that lie in no piece (the layout
 //     leaves some words out of its lines) take part as pieces of their
 //     own, so a row broken around them is joined through them; rows of such
 //     marks alone are dropped, the layout having seen no line there.  Rows
@@ -66,6 +68,8 @@ constexpr int32_t kHugePct = 250;         // a component higher than this is no 
 constexpr int32_t kThinRowPct = 50;       // rows thinner than this share of the line height are marks
 constexpr int32_t kMinLinePct = 40;       // lines thinner than this share of the page's line height are dropped
 constexpr int32_t kDirectionMajority = 2; // entries of one direction this many times longer decide it
+constexpr int32_t kGutterReachPct = 150;  // rows this far above and below a wide gap tell a column gutter
+constexpr int32_t kGutterLetters = 3;     // letters needed on each side of it there
 constexpr int32_t kJoinRounds = 3;
 constexpr int32_t kBaselineMinLetters = 3;
 constexpr size_t kSlopeMinLetters = 3;    // components in each half of a piece that measures the slope
@@ -394,9 +398,45 @@ bool Follows(const Span& a, const Span& b, int32_t maxGap, int64_t* cost) {
     return true;
 }
 
+// True when the gap from a to b (b after a along the row) is a white
+// channel between columns the layout left in one region rather than a word
+// gap: in the rows just above and just below (within a line height and a
+// half) there are letters on both sides of the gap and none in it.  A gap
+// up to a line height is always a word gap, and so is one in a row with no
+// letters above or below it (a heading, the first or last row of a block):
+// a river of white through three rows of words is rare, one through two
+// is not.
+bool IsGutter(const Span& a, const Span& b, const std::vector<Span>& comps, const CentreGrid& grid,
+              int32_t height) {
+    const int32_t g0 = a.a1, g1 = b.a0;
+    if (g1 - g0 <= height) return false;
+    const int32_t rowTop = std::min(a.c0, b.c0), rowBottom = std::max(a.c1, b.c1);
+    const int32_t reach = kGutterReachPct * height / 100;
+    for (int side = 0; side < 2; ++side) {
+        const Span band = side == 0 ? Span{a.a0, b.a1, rowTop - reach, rowTop}
+                                    : Span{a.a0, b.a1, rowBottom, rowBottom + reach};
+        int32_t before = 0, after = 0;
+        bool crossed = false;
+        grid.ForEachIn(band, [&](int32_t k) {
+            const Span& c = comps[static_cast<size_t>(k)];
+            if (c.a1 > g0 && c.a0 < g1) {
+                crossed = true;
+            } else if (c.a1 <= g0) {
+                ++before;
+            } else {
+                ++after;
+            }
+        });
+        if (crossed || before < kGutterLetters || after < kGutterLetters) return false;
+    }
+    return true;
+}
+
 // One round of joining: pieces that choose each other as neighbours on
-// the row become one.  Returns the joined pieces, in no particular order.
-std::vector<Span> JoinRound(std::vector<Span> pieces, int32_t maxGap, bool* changed) {
+// the row become one, unless a white channel runs between them.  Returns
+// the joined pieces, in no particular order.
+std::vector<Span> JoinRound(std::vector<Span> pieces, int32_t maxGap, const std::vector<Span>& comps,
+                            const CentreGrid& grid, int32_t height, bool* changed) {
     const size_t n = pieces.size();
     std::sort(pieces.begin(), pieces.end(), [](const Span& x, const Span& y) {
         if (x.a0 != y.a0) return x.a0 < y.a0;
@@ -425,7 +465,8 @@ std::vector<Span> JoinRound(std::vector<Span> pieces, int32_t maxGap, bool* chan
     *changed = false;
     for (size_t i = 0; i < n; ++i) {
         const int32_t j = next[i];
-        if (j >= 0 && prev[static_cast<size_t>(j)] == static_cast<int32_t>(i)) {
+        if (j >= 0 && prev[static_cast<size_t>(j)] == static_cast<int32_t>(i) &&
+            !IsGutter(pieces[i], pieces[static_cast<size_t>(j)], comps, grid, height)) {
             Unite(parent, static_cast<int32_t>(i), j);
             *changed = true;
         }
@@ -678,7 +719,7 @@ std::vector<WholeLine> RowStep(const TextRegionBox& region, const std::vector<Sp
     const int32_t maxGap = kJoinGapPct * height / 100;
     for (int32_t round = 0; round < kJoinRounds; ++round) {
         bool changed = false;
-        rows = JoinRound(std::move(rows), maxGap, &changed);
+        rows = JoinRound(std::move(rows), maxGap, level, levelGrid, height, &changed);
         if (!changed) break;
     }
     rows = AbsorbThinRows(std::move(rows), height);

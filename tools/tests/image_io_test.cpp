@@ -188,4 +188,9 @@ TEST(Arguments, PerPageNamesKeepFolderAndEnding) {
     EXPECT_EQ(PerPageName("out/ov.png", "scan-p002"), "out/ov-scan-p002.png");
     EXPECT_EQ(PerPageName("res.page.xml", "a"), "res-a.page.xml");
     EXPECT_EQ(PerPageName("plain", "a"), "plain-a");
+    // The pages of scan.tif into scan.page.xml do not repeat the name; a
+    // page merely starting like the output does.
+    EXPECT_EQ(PerPageName("d/scan.page.xml", "scan-p002"), "d/scan-p002.page.xml");
+    EXPECT_EQ(PerPageName("out.png", "out-a"), "out-out-a.png");
+    EXPECT_EQ(PerPageName("out.png", "out-p1x"), "out-out-p1x.png");
 }

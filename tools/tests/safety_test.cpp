@@ -186,8 +186,10 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Processes other than `except` whose command line holds `marker`.
-int ProcessesWith(const std::string& marker, pid_t except) {
+// Processes other than `except` whose command line holds `marker`; with
+// `parent`, only its children (not, say, the helper process a leak checker
+// starts inside a worker).
+int ProcessesWith(const std::string& marker, pid_t except, pid_t parent = 0) {
     int n = 0;
     DIR* proc = ::opendir("/proc");
     if (!proc) return 0;
@@ -197,6 +199,7 @@ int ProcessesWith(const std::string& marker, pid_t except) {
         std::string stat = ReadFile("/proc/" + std::string(e->d_name) + "/stat");
         size_t close = stat.rfind(')');
         if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
+        if (parent != 0 && std::atoi(stat.c_str() + close + 4) != parent) continue;
         std::string cmd = ReadFile("/proc/" + std::string(e->d_name) + "/cmdline");
         if (cmd.find(marker) != std::string::npos) ++n;
     }
@@ -379,7 +382,7 @@ TEST(PixelLimit, WorkersStartOnlyWhileThePagesFitInMemory) {
         pid_t pid = StartTool(args);
         int most = 0, status = 0;
         while (::waitpid(pid, &status, WNOHANG) == 0) {
-            most = std::max(most, ProcessesWith(marker, pid));
+            most = std::max(most, ProcessesWith(marker, pid, pid));
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         EXPECT_EQ(ReadJsonFile(marker + "/index.json")["totals"]["ok"], 3);

@@ -206,6 +206,41 @@ TEST(RowStep, ColumnsInARegionCalledHorizontalStayColumns) {
     }
 }
 
+TEST(RowStep, ColumnsInOneRegionAreNotJoinedAcrossTheirGutter) {
+    zstest::Page page(1300, 700);
+    std::vector<LineEntryBox> entries;
+    auto entry = [&](const zstest::Box& b) { entries.push_back({Box{b.left, b.top, b.right, b.bottom}, 4}); };
+    // A heading whose words stand far apart, over two columns 60 pixels
+    // apart (two line heights): the heading is one line, and each row of a
+    // column between others is a line of its own.  (The first and the last
+    // rows have rows on one side only, which cannot tell a gutter from a
+    // river of white through two rows of words.)
+    zstest::Box heading;
+    for (int32_t w = 0; w < 4; ++w) {
+        const zstest::Box word = page.TextRow(100 + w * 215, 50, 6, kGlyphW, kGlyphH, kSpace, nullptr, w);
+        heading = zstest::Union(heading, word);
+        entry(word);
+    }
+    std::vector<zstest::Box> left, right;
+    for (int32_t r = 0; r < 8; ++r) {
+        left.push_back(page.TextRow(100, 150 + r * 50, 20, kGlyphW, kGlyphH, kSpace, nullptr, r));
+        right.push_back(page.TextRow(100 + 20 * (kGlyphW + kSpace) - kSpace + 60, 150 + r * 50, 18,
+                                     kGlyphW, kGlyphH, kSpace, nullptr, r + 3));
+        entry(left.back());
+        entry(right.back());
+    }
+    const std::vector<TextRegionBox> region{{Box{90, 40, 1250, 600}, false}};
+    const auto lines = FindWholeLines(InkRows{page.rows(), page.width(), page.height()}, region, entries);
+    ASSERT_FALSE(lines[0].empty());
+    EXPECT_TRUE(Near(lines[0][0].box, heading, 0)) << Describe(lines[0]);
+    for (size_t r = 1; r + 1 < left.size(); ++r) {
+        int32_t found = 0;
+        for (const WholeLine& l : lines[0])
+            found += Near(l.box, left[r], 0) + Near(l.box, right[r], 0);
+        EXPECT_EQ(found, 2) << r << ": " << Describe(lines[0]);
+    }
+}
+
 TEST(RowStep, RowOfSpecksBetweenLinesIsNoLine) {
     zstest::Page page(900, 400);
     std::vector<LineEntryBox> entries;
