@@ -309,7 +309,14 @@ int main(int argc, char** argv) {
                "order");
     AddCommon(ocr, c, false);
     AddOcrOptions(ocr, c);
+    AddArea(ocr, c, "Read only this part of the page: l,t,r,b");
     AddDirection(ocr, c);
+    AddPrepare(ocr, c);
+    AddRotate(ocr, c);
+    ocr->add_option("--lines", c.lineForm,
+                    "whole: read the layout's whole lines (default); pieces: AutoLineInfo's "
+                    "line pieces of each region")
+        ->check(CLI::IsMember({"whole", "pieces"}));
     AddReport(ocr, c);
 
     CLI::App* skew = app.add_subcommand("skew", "Skew angle of the page in degrees");
