@@ -87,7 +87,12 @@ std::string RenderHocr(const std::vector<Json>& pages) {
         Add(pageDiv, "title",
             "image \"" + image + "\"; " + BboxTitle(pageBox) + "; ppageno " + std::to_string(k));
         const Json& lines = page.value("lines", Json::array());
-        const std::string lang = page.value("ocr", Json::object()).value("lang", "");
+        // A paragraph's lang is one language: the first model of those it
+        // was read with (Tesseract's own hOCR names one too).
+        const Json& ocr = page.value("ocr", Json::object());
+        auto firstModel = [](const std::string& list) { return list.substr(0, list.find('+')); };
+        const std::string lang = firstModel(ocr.value("lang", ""));
+        const std::string verticalLang = firstModel(ocr.value("vertical_lang", ""));
         int block = 0, lineNo = 0, wordNo = 0;
         for (const Json& region : page.value("regions", Json::array())) {
             if (region.value("type", "") != "text") continue;
@@ -110,7 +115,8 @@ std::string RenderHocr(const std::vector<Json>& pages) {
             pugi::xml_node par = area.append_child("p");
             Add(par, "class", "ocr_par");
             Add(par, "id", "par_" + b);
-            if (!lang.empty()) Add(par, "lang", lang);
+            const std::string& parLang = vertical ? verticalLang : lang;
+            if (!parLang.empty()) Add(par, "lang", parLang);
             Add(par, "title", BboxTitle(box));
             for (const Json& index : region.value("lines", Json::array())) {
                 const Json& line = lines.at(index.get<size_t>());
