@@ -103,8 +103,8 @@
     var region = null;
     data.regions.forEach(function (r) { if (r.id === l.region) region = r; });
     return "Text line " + (l.id || "") + (l.direction === "v" ? " (vertical)" : "") +
-      "\nScore: " + (typeof l.score === "number" ? l.score.toFixed(2) : "–") +
-      (l.kind ? "   kind: " + l.kind : "") + "\nBox: " + boxText(l.bbox) +
+      (typeof l.score === "number" ? "\nScore: " + l.score.toFixed(2) : "") +
+      (l.kind ? (typeof l.score === "number" ? "   " : "\n") + "kind: " + l.kind : "") + "\nBox: " + boxText(l.bbox) +
       (region ? "\nIn " + region.kind.toLowerCase() + " " + region.id + ", reading order " + (region.order + 1) : "") +
       (typeof l.text === "string" ? "\nText: " + (l.text || "(none)") : "");
   }

@@ -186,7 +186,7 @@ test("zooming past the view picture loads the page at full resolution", async ()
   await close();
 });
 
-test("hovering a region or a line tells its kind, box, order and score", async () => {
+test("hovering a region or a line tells its kind, box, order and any score", async () => {
   const result = resultOf("sample-page");
   const { page, trouble, close } = await open(pageView("sample-page"));
   await page.uncheck("#show-lines");
@@ -199,10 +199,16 @@ test("hovering a region or a line tells its kind, box, order and score", async (
   assert.ok(info.includes(`Reading order: ${result.regions[table].order + 1}`), info);
   assert.ok(await page.isVisible("#tooltip"));
   await page.check("#show-lines");
-  const lineIndex = result.lines.findIndex((x) => x.score > 0);
+  // Whole lines carry no score; line pieces do, and then it is shown.
+  assert.ok(result.lines.length > 0);
+  const lineIndex = Math.max(0, result.lines.findIndex((x) => x.score > 0));
+  const line = result.lines[lineIndex];
   await page.hover(`#layer-lines rect.line[data-l="${lineIndex}"]`, { force: true });
   const lineInfo = await page.textContent("#info");
-  assert.ok(lineInfo.includes(`Score: ${result.lines[lineIndex].score.toFixed(2)}`), lineInfo);
+  assert.match(lineInfo, /^Text line/);
+  assert.ok(lineInfo.includes(line.bbox.join(", ")), lineInfo);
+  if (typeof line.score === "number") assert.ok(lineInfo.includes(`Score: ${line.score.toFixed(2)}`), lineInfo);
+  else assert.ok(!lineInfo.includes("Score:"), lineInfo);
   assert.deepEqual(trouble, []);
   await close();
 });
