@@ -164,6 +164,7 @@ Json ResampleStep(PreparedPage& p, const AnalysisOptions& options) {
         binarize.method = BinarizeMethod::Fixed;
         binarize.threshold = 128;
     }
+    binarize.enlarged = factor;
     PixPtr bits = Binarize(work, binarize, kAnalysisDpi);
     p.SetBilevel(PixToBilevel(bits.get()));
     p.analysisDpi = kAnalysisDpi;

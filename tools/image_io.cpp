@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -456,8 +457,22 @@ PixPtr Binarize(const LoadedPage& page, const BinarizeOptions& options, int32_t 
             // of the flattened page is taken low in the valley of its
             // histogram (score fraction 0.1), which keeps faint show-through
             // out.  These are Leptonica's suggested values for scans.
-            out = pixOtsuThreshOnBackgroundNorm(grey.get(), nullptr, 10, 15, 100, 50, 255, 2, 2,
-                                                0.1f, nullptr);
+            //
+            // On a page enlarged from its scan the tiles (and the paper
+            // pixels a tile needs) are enlarged with it, so that the page
+            // binarises as its scan would, whatever the grid: tiles of a
+            // fixed size in pixels cover less paper there, strokes fill
+            // more of each, and the paper estimate follows the ink.  On a
+            // woodblock spread resampled from 115 to 300 dpi the layout
+            // then ran a drawing and its text into one region (pixel F1
+            // 0.04 against 0.49 with enlarged tiles).
+            const double scale = std::clamp(options.enlarged, 1.0, 64.0);
+            const auto tile = [scale](int32_t side) {
+                return static_cast<l_int32>(std::lround(side * scale));
+            };
+            const auto paper = static_cast<l_int32>(std::lround(50 * scale * scale));
+            out = pixOtsuThreshOnBackgroundNorm(grey.get(), nullptr, tile(10), tile(15), 100, paper,
+                                                255, 2, 2, 0.1f, nullptr);
             if (!out) {
                 // A page too small to estimate its paper: one Otsu threshold.
                 pixOtsuAdaptiveThreshold(grey.get(), w, h, 0, 0, 0.1f, nullptr, &out);

@@ -77,6 +77,10 @@ enum class BinarizeMethod { Otsu, Sauvola, Fixed };
 struct BinarizeOptions {
     BinarizeMethod method = BinarizeMethod::Otsu;
     int32_t threshold = 128;  // grey level for Fixed: darker pixels are ink
+    // How much the page was enlarged from its scan before binarisation
+    // (resampling); Otsu's paper tiles then cover the same piece of paper
+    // as on the scan's own grid.
+    double enlarged = 1.0;
 };
 
 std::string DescribeBinarization(const LoadedPage& page, const BinarizeOptions& options);

@@ -195,6 +195,43 @@ TEST(PreparationTest, ALowResolutionPageIsAnalysedAt300DpiAndMappedBack) {
     }
 }
 
+// Otsu's binarisation does not depend on the grid: a grey page enlarged
+// three times (each pixel a 3 x 3 block) and binarised as enlarged gives the
+// scan's own binarisation enlarged, up to the paper estimate's
+// interpolation between tiles.  Resampled low-resolution scans rely on it.
+TEST(PreparationTest, AnEnlargedPageBinarisesAsItsScan) {
+    zstest::Page page(1700, 2200);
+    page.TextBlock(200, 300, 16, 10, 60, 70, 24, 110);
+    page.FrameRect({150, 200, 1550, 2150}, 6);
+    PIX* level8 = tooltest::ToPix8(page);
+    const float f = 115.0f / 300.0f;
+    PIX* low = pixScale(level8, f, f);
+    pixDestroy(&level8);
+    // A faint print: ink at grey 140, lighter than the paper tiles' ink cut.
+    for (l_int32 y = 0; y < pixGetHeight(low); ++y) {
+        for (l_int32 x = 0; x < pixGetWidth(low); ++x) {
+            l_uint32 v = 0;
+            pixGetPixel(low, x, y, &v);
+            pixSetPixel(low, x, y, 140 + v * (255 - 140) / 255);
+        }
+    }
+    LoadedPage scan = Loaded(low, 115);
+    LoadedPage up;
+    up.pix.reset(pixExpandReplicate(scan.pix.get(), 3));
+    up.depth = zefseg_tool::PageDepth::Grey;
+    zefseg_tool::BinarizeOptions options;
+    zefseg_tool::PixPtr own = zefseg_tool::Binarize(scan, options, 115);
+    zefseg_tool::PixPtr ownUp(pixExpandReplicate(own.get(), 3));
+    options.enlarged = 3.0;
+    zefseg_tool::PixPtr got = zefseg_tool::Binarize(up, options, 300);
+    zefseg_tool::PixPtr differ(pixXor(nullptr, got.get(), ownUp.get()));
+    l_int32 ink = 0, wrong = 0;
+    pixCountPixels(ownUp.get(), &ink, nullptr);
+    pixCountPixels(differ.get(), &wrong, nullptr);
+    ASSERT_GT(ink, 0);
+    EXPECT_LT(wrong, ink / 50) << wrong << " of " << ink << " ink pixels differ";
+}
+
 TEST(PreparationTest, ASkewedPageIsStraightenedAndGivenWithPolygons) {
     zstest::Page page = DocumentPage();
     Json level = Analyse(tooltest::ToPix1(page), 300, WithSteps("none"));
