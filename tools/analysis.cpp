@@ -202,15 +202,24 @@ Json DeskewStep(PreparedPage& p, const AnalysisOptions& options) {
             step["reason"] = shift == 0 ? "the shear rounds to no shift"
                                         : "the skew is too large to straighten by shearing";
         } else {
+            const std::vector<uint8_t> level = p.bilevel.bits;
             ShearParams params{p.bilevel.width, p.bilevel.height, p.rows.data(), shift};
             int32_t status = AdjustSkew(&params);
             if (status != ZEFSEG_OK) {
                 throw ToolError("shearing failed (library status " + std::to_string(status) +
                                 ")");
             }
-            p.mapping.shear = shift;
-            step["done"] = true;
-            step["shift"] = shift;
+            const std::optional<double> residual = BilevelSkew(p);
+            step["residual_deg"] = residual ? Json(Rounded(-*residual, 4)) : Json(nullptr);
+            if (StraighteningHolds(*p.skewDetectorDeg, residual)) {
+                p.mapping.shear = shift;
+                step["done"] = true;
+                step["shift"] = shift;
+            } else {
+                p.bilevel.bits = level;
+                p.rows = p.bilevel.RowPointers();
+                step["reason"] = "the straightened page does not measure level";
+            }
         }
     }
     return step;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "image_io.h"
@@ -48,6 +49,22 @@ inline constexpr int32_t kHighestKeptDpi = 1000;
 // third of a degree the shear moves a line by less than a pixel per 170
 // columns, which the layout's line assembly absorbs.
 inline constexpr double kDeskewThresholdDeg = 0.3;
+
+// The straightened page is measured again, and the straightening is kept
+// only when it now measures level: a residual of at most
+// kDeskewResidualDeg, and less than half the angle straightened.  On drawn
+// pages turned by 0.5 to 2.5 degrees (Latin, vertical and horizontal
+// Japanese, both ways) the residual is 0.0 in 17 of 18 cases; the
+// eighteenth (measured 0.53, residual -0.44) stays as it lies.  On three of
+// the six real pages the 1-bit detector reads an angle that straightening
+// only turns over (a 1-bit newspaper: -0.62, then +0.65; a woodblock spread
+// -0.67, then +0.66; a bordered lexicon page -0.65, then +0.56): its rules
+// and frames, not its lines, set the angle there, and the shear cost the
+// newspaper a quarter of its regions.  A page whose measurement does not
+// hold is analysed as it lies.  Without a second reading (none found on the
+// straightened page) the first one is trusted.
+inline constexpr double kDeskewResidualDeg = 0.15;
+bool StraighteningHolds(double measuredDeg, std::optional<double> residualDeg);
 
 // Turns a page clockwise by quarter turns (0 to 3).
 PixPtr TurnPage(Pix* pix, int32_t quarterTurns);

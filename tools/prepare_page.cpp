@@ -55,6 +55,12 @@ std::string PrepareStepsName(const PrepareSteps& steps) {
     return out.empty() ? "none" : out;
 }
 
+bool StraighteningHolds(double measuredDeg, std::optional<double> residualDeg) {
+    if (!residualDeg) return true;
+    const double residual = std::fabs(*residualDeg);
+    return residual <= kDeskewResidualDeg && residual < std::fabs(measuredDeg) / 2;
+}
+
 PixPtr TurnPage(Pix* pix, int32_t quarterTurns) {
     PixPtr out(pixRotateOrth(pix, quarterTurns & 3));
     if (!out) throw ToolError("cannot turn the page (out of memory)");

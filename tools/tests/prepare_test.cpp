@@ -242,6 +242,7 @@ TEST(PreparationTest, ASkewedPageIsStraightenedAndGivenWithPolygons) {
     const Json& step = got["preparation"]["deskew"];
     ASSERT_TRUE(step["done"].get<bool>()) << step.dump();
     EXPECT_NEAR(step["measured_deg"].get<double>(), -1.5, 0.2);
+    EXPECT_NEAR(step["residual_deg"].get<double>(), 0.0, zefseg_tool::kDeskewResidualDeg);
     // The box of a sheared thin heading row is taller than the row by the
     // drift across it, so the match is looser than on a level page.
     ExpectTextRegionsFound(level, got, 0.5);
@@ -277,6 +278,37 @@ TEST(PreparationTest, TheRuleBetweenHeadingAndColumnsIsASeparator) {
         }
     }
     EXPECT_TRUE(found) << got["regions"].dump();
+}
+
+// A straightening is kept when the straightened page measures level, and
+// undone when the detector reads the skew turned over instead.
+TEST(PreparationTest, AStraighteningIsKeptOnlyWhenThePageThenMeasuresLevel) {
+    struct Case {
+        double measured;
+        std::optional<double> residual;
+        bool holds;
+    };
+    const Case cases[] = {{1.5, 0.0, true},     {-0.5, 0.1, true},   {0.4, std::nullopt, true},
+                          {-0.62, 0.65, false}, {0.53, -0.44, false}, {0.3, 0.16, false},
+                          {0.25, 0.14, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(zefseg_tool::StraighteningHolds(c.measured, c.residual), c.holds)
+            << c.measured << " then " << c.residual.value_or(-99);
+    }
+    // A drawn page turned by a known angle, both ways: straightened, and
+    // level afterwards; a level page is left alone.
+    zstest::Page page = DocumentPage();
+    for (double degrees : {0.0, 1.0, -2.0}) {
+        SCOPED_TRACE(degrees);
+        Json got = Analyse(tooltest::ToPix1(page.Rotated(degrees)), 300, WithSteps("deskew"));
+        const Json& step = got["preparation"]["deskew"];
+        EXPECT_EQ(step["done"].get<bool>(), degrees != 0.0) << step.dump();
+        if (degrees != 0.0) {
+            EXPECT_NEAR(step["measured_deg"].get<double>(), degrees, 0.3) << step.dump();
+            EXPECT_NEAR(step["residual_deg"].get<double>(), 0.0,
+                        zefseg_tool::kDeskewResidualDeg);
+        }
+    }
 }
 
 TEST(PageMappingTest, TurnsAndResamplingGoBothWays) {
