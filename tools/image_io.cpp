@@ -320,9 +320,12 @@ ImageHeader ReadPageHeader(const std::string& path, int32_t index, int64_t maxPi
                 if (f && tiffGetCount(f, &n) != 0) n = 0;
                 if (f) std::fclose(f);
             }
-            if (index < n) {
-                bad = readHeaderTiff(path.c_str(), index, &w, &h, &bps, &spp, &res, &cmap, &format);
+            if (index >= n) {
+                // The chain of page directories breaks before this page.
+                throw ToolError("the TIFF file breaks off at this page (a damaged page "
+                                "directory): it and any pages after it cannot be read");
             }
+            bad = readHeaderTiff(path.c_str(), index, &w, &h, &bps, &spp, &res, &cmap, &format);
         } else {
             bad = pixReadHeader(path.c_str(), &format, &w, &h, &bps, &spp, &cmap);
         }
