@@ -51,11 +51,9 @@
 #include "text_lines.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 
 namespace zefseg_tool {
 
@@ -205,42 +203,6 @@ void Unite(std::vector<int32_t>& parent, int32_t a, int32_t b) {
     // order in which pairs were found.
     if (b < a) std::swap(a, b);
     parent[static_cast<size_t>(b)] = a;
-}
-
-// Calls f(x0, x1) for each run of ink in a row, left to right (x1 one past
-// its last pixel).  The row is read 64 pixels at a time: each pixel that
-// differs from the one before it starts or ends a run, so a word of paper,
-// or one inside a stroke, costs a single test.
-template <typename F>
-void ForEachInkRun(const uint8_t* row, int32_t width, F&& f) {
-    constexpr uint64_t kFirst = uint64_t{1} << 63;  // the leftmost pixel of a word
-    const int32_t bytes = (width + 7) / 8;
-    int32_t start = -1;  // of the run that is open, -1 for none
-    for (int32_t i = 0; i < bytes; i += 8) {
-        uint64_t word = 0;
-        const int32_t n = std::min(8, bytes - i);
-        if (n == 8) {
-            std::memcpy(&word, row + i, sizeof word);
-            if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-        } else {
-            for (int32_t k = 0; k < n; ++k) word |= uint64_t{row[i + k]} << (56 - 8 * k);
-        }
-        const int32_t base = 8 * i;
-        if (width - base < 64) word &= ~(~uint64_t{0} >> (width - base));  // past the edge
-        if (word == (start < 0 ? uint64_t{0} : ~uint64_t{0})) continue;
-        uint64_t changes = word ^ ((word >> 1) | (start < 0 ? 0 : kFirst));
-        while (changes != 0) {
-            const int32_t at = base + std::countl_zero(changes);
-            if (start < 0) {
-                start = at;
-            } else {
-                f(start, at);
-                start = -1;
-            }
-            changes ^= kFirst >> (at - base);
-        }
-    }
-    if (start >= 0) f(start, width);
 }
 
 // The 8-connected components of the page's ink, as boxes, from the runs
