@@ -75,6 +75,10 @@ struct PreparedPage {
     // The binarised page in the library's rows (made on first use).
     void MakeBilevel(const BinarizeOptions& options) {
         if (!rows.empty()) return;
+        if (Source().depth == PageDepth::Bilevel) {
+            SetBilevel(PixToBilevel(Source().pix.get()));  // as read: no copy to binarise
+            return;
+        }
         PixPtr pix = Binarize(Source(), options, dpi);
         SetBilevel(PixToBilevel(pix.get()));
     }

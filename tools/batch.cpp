@@ -500,10 +500,6 @@ bool Batch::Plan() {
             job.page = page;
             job.pageCount = count.pages;
             job.planError = error;
-            if (job.planError.empty() && page >= count.readable) {
-                job.planError = "the TIFF file breaks off at this page (a damaged page "
-                                "directory): it and any pages after it cannot be read";
-            }
             if (job.planError.empty()) {
                 try {
                     job.memory = EstimatePageMemory(

@@ -10,6 +10,7 @@
 #include "image_io.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -153,16 +154,23 @@ std::vector<uint8_t*> BilevelPage::RowPointers() {
 }
 
 int64_t BilevelPage::CountInk() const {
-    // Eight bytes at a time: without a popcount instruction each count is a
-    // call, and a 300 dpi page has a million bytes.
+    // Eight bytes at a time, counted in the register: without a popcount
+    // instruction the builtin is a call, and a 300 dpi page has a million
+    // bytes, most of them paper.
     int64_t n = 0;
     size_t i = 0;
+    auto count = [](uint64_t v) {  // bits set, by halving sums
+        v -= (v >> 1) & 0x5555555555555555u;
+        v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+        v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+        return static_cast<int64_t>((v * 0x0101010101010101u) >> 56);
+    };
     for (; i + 8 <= bits.size(); i += 8) {
         uint64_t word;
         std::memcpy(&word, bits.data() + i, sizeof word);
-        n += __builtin_popcountll(word);
+        if (word != 0) n += count(word);
     }
-    for (; i < bits.size(); ++i) n += __builtin_popcount(bits[i]);
+    for (; i < bits.size(); ++i) n += count(bits[i]);
     return n;
 }
 
@@ -313,9 +321,12 @@ ImageHeader ReadPageHeader(const std::string& path, int32_t index, int64_t maxPi
                 if (f && tiffGetCount(f, &n) != 0) n = 0;
                 if (f) std::fclose(f);
             }
-            if (index < n) {
-                bad = readHeaderTiff(path.c_str(), index, &w, &h, &bps, &spp, &res, &cmap, &format);
+            if (index >= n) {
+                // The chain of page directories breaks before this page.
+                throw ToolError("the TIFF file breaks off at this page (a damaged page "
+                                "directory): it and any pages after it cannot be read");
             }
+            bad = readHeaderTiff(path.c_str(), index, &w, &h, &bps, &spp, &res, &cmap, &format);
         } else {
             bad = pixReadHeader(path.c_str(), &format, &w, &h, &bps, &spp, &cmap);
         }
@@ -466,13 +477,24 @@ PixPtr Binarize(const LoadedPage& page, const BinarizeOptions& options, int32_t 
             // woodblock spread resampled from 115 to 300 dpi the layout
             // then ran a drawing and its text into one region (pixel F1
             // 0.04 against 0.49 with enlarged tiles).
+            //
+            // Leptonica's pixOtsuThreshOnBackgroundNorm in its steps: over
+            // the page as one tile, its Otsu pass would copy the flattened
+            // page twice on the way.
             const double scale = std::clamp(options.enlarged, 1.0, 64.0);
             const auto tile = [scale](int32_t side) {
                 return static_cast<l_int32>(std::lround(side * scale));
             };
             const auto paper = static_cast<l_int32>(std::lround(50 * scale * scale));
-            out = pixOtsuThreshOnBackgroundNorm(grey.get(), nullptr, tile(10), tile(15), 100, paper,
-                                                255, 2, 2, 0.1f, nullptr);
+            if (w >= 16 && h >= 16) {
+                PixPtr flat = Own(pixBackgroundNorm(grey.get(), nullptr, nullptr, tile(10),
+                                                    tile(15), 100, paper, 255, 2, 2));
+                l_int32 cut = 0;
+                if (flat && pixSplitDistributionFgBg(flat.get(), 0.1f, 1, &cut, nullptr, nullptr,
+                                                     nullptr) == 0) {
+                    out = pixThresholdToBinary(flat.get(), cut);
+                }
+            }
             if (!out) {
                 // A page too small to estimate its paper: one Otsu threshold.
                 pixOtsuAdaptiveThreshold(grey.get(), w, h, 0, 0, 0.1f, nullptr, &out);
@@ -484,6 +506,18 @@ PixPtr Binarize(const LoadedPage& page, const BinarizeOptions& options, int32_t 
     pixCopyResolution(out, src);
     return Own(out);
 }
+
+namespace {
+
+// A word of 32 pixels between Leptonica's order (leftmost pixel in the most
+// significant bit of a native word) and the library's bytes (leftmost pixel
+// in the first byte's top bit): the same swap both ways.
+uint32_t BigEndian(uint32_t word) {
+    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap32(word);
+    return word;
+}
+
+}  // namespace
 
 BilevelPage PixToBilevel(Pix* pix) {
     if (!pix || pixGetDepth(pix) != 1) throw ToolError("internal: page is not bilevel");
@@ -498,12 +532,8 @@ BilevelPage PixToBilevel(Pix* pix) {
         const l_uint32* line = data + static_cast<size_t>(y) * static_cast<size_t>(wpl);
         uint8_t* row = page.Row(y);
         for (int32_t k = 0; k < words; ++k) {
-            uint32_t word = line[k];
-            if (k == words - 1) word &= tailMask;
-            row[4 * k + 0] = static_cast<uint8_t>(word >> 24);
-            row[4 * k + 1] = static_cast<uint8_t>(word >> 16);
-            row[4 * k + 2] = static_cast<uint8_t>(word >> 8);
-            row[4 * k + 3] = static_cast<uint8_t>(word);
+            const uint32_t word = BigEndian(k == words - 1 ? line[k] & tailMask : line[k]);
+            std::memcpy(row + 4 * k, &word, sizeof word);
         }
     }
     return page;
@@ -521,10 +551,10 @@ PixPtr BilevelToPix(const BilevelPage& page, int32_t dpi) {
         l_uint32* line = data + static_cast<size_t>(y) * static_cast<size_t>(wpl);
         const uint8_t* row = page.Row(y);
         for (int32_t k = 0; k < words; ++k) {
-            uint32_t word = (uint32_t{row[4 * k]} << 24) | (uint32_t{row[4 * k + 1]} << 16) |
-                            (uint32_t{row[4 * k + 2]} << 8) | uint32_t{row[4 * k + 3]};
-            if (k == words - 1) word &= tailMask;
-            line[k] = word;
+            uint32_t word;
+            std::memcpy(&word, row + 4 * k, sizeof word);
+            word = BigEndian(word);
+            line[k] = k == words - 1 ? word & tailMask : word;
         }
     }
     if (dpi > 0) pixSetResolution(pix.get(), dpi, dpi);

@@ -79,6 +79,20 @@ PixPtr BorderFringe(Pix* ink, Pix* removal) {
     return pieces;
 }
 
+// True when some ink lies on the page's outermost rows or columns.
+bool TouchesEdge(const BilevelPage& page) {
+    const int32_t last = page.width - 1;
+    for (int32_t y = 1; y + 1 < page.height; ++y) {
+        if (page.Get(0, y) || page.Get(last, y)) return true;
+    }
+    for (int32_t y : {0, page.height - 1}) {
+        for (int32_t x = 0; x < page.width; ++x) {
+            if (page.Get(x, y)) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 Json WhitenBorders(BilevelPage& page) {
@@ -86,6 +100,13 @@ Json WhitenBorders(BilevelPage& page) {
     step["done"] = false;
     if (page.width < 3 || page.height < 3) {
         step["reason"] = "the page is too small";
+        return step;
+    }
+    if (!TouchesEdge(page)) {
+        // Nothing to follow in from the edge: spare the page's copies.
+        step["reason"] = "no border found";
+        step["pixels"] = 0;
+        step["boxes"] = Json::array();
         return step;
     }
     PixPtr pix = BilevelToPix(page, 0);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "frameline/frameline.h"
 
@@ -31,6 +32,22 @@ bool BelongsToRegion(const zs::LineSegment& s, const std::vector<LayoutRegion>& 
     return std::any_of(layout.begin(), layout.end(), [&](const LayoutRegion& r) {
         return (r.kind == Table || r.kind == NonText) && Inside(r, mx, my);
     });
+}
+
+// Clears the pixels x0 <= x < x1 of a row: whole bytes at once, bit by bit
+// only at the ends.
+void ClearColumns(uint8_t* row, int32_t x0, int32_t x1) {
+    if (x1 <= x0) return;
+    const int32_t first = x0 >> 3, last = (x1 - 1) >> 3;
+    const uint8_t head = static_cast<uint8_t>(0xffu >> (x0 & 7));          // x0 to its byte's end
+    const uint8_t tail = static_cast<uint8_t>(0xffu << (7 - ((x1 - 1) & 7)));  // its byte's start to x1
+    if (first == last) {
+        row[first] = static_cast<uint8_t>(row[first] & ~(head & tail));
+        return;
+    }
+    row[first] = static_cast<uint8_t>(row[first] & ~head);
+    std::memset(row + first + 1, 0, static_cast<size_t>(last - first - 1));
+    row[last] = static_cast<uint8_t>(row[last] & ~tail);
 }
 
 Json SeparatorJson(const zs::LineSegment& s, const char* direction, size_t number,
@@ -65,15 +82,7 @@ void AddSeparators(Json& regions, const BilevelPage& page, int32_t dpi,
         const int32_t l = std::clamp(r.left, 0, page.width), rt = std::clamp(r.right, l, page.width);
         for (int32_t y = std::clamp(r.top, 0, page.height); y < std::clamp(r.bottom, 0, page.height);
              ++y) {
-            uint8_t* row = between.Row(y);
-            for (int32_t x = l; x < rt; ++x) {
-                if ((x & 7) == 0 && x + 8 <= rt) {
-                    row[x >> 3] = 0;
-                    x += 7;
-                } else {
-                    row[x >> 3] = static_cast<uint8_t>(row[x >> 3] & ~(0x80u >> (x & 7)));
-                }
-            }
+            ClearColumns(between.Row(y), l, rt);
         }
     }
     std::vector<uint8_t*> rows = between.RowPointers();

@@ -217,21 +217,8 @@ std::vector<Box> PageComponents(const InkRows& page) {
     std::vector<Run> above, here;
     for (int32_t y = 0; y < page.height; ++y) {
         here.clear();
-        const uint8_t* row = page.rows[y];
-        int32_t x = 0;
-        while (x < page.width) {
-            if ((x & 7) == 0 && row[x >> 3] == 0) {
-                x += 8;
-                continue;
-            }
-            if ((row[x >> 3] & (0x80u >> (x & 7))) == 0) {
-                ++x;
-                continue;
-            }
-            const int32_t start = x;
-            while (x < page.width && (row[x >> 3] & (0x80u >> (x & 7))) != 0) ++x;
-            here.push_back(Run{start, x, -1});
-        }
+        ForEachInkRun(page.rows[y], page.width,
+                      [&](int32_t x0, int32_t x1) { here.push_back(Run{x0, x1, -1}); });
         size_t k = 0;
         for (Run& r : here) {
             while (k < above.size() && above[k].x1 < r.x0) ++k;

@@ -11,7 +11,10 @@
 // the page's components that lie in it.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "analysis.h"
@@ -25,6 +28,42 @@ struct InkRows {
     int32_t width = 0;
     int32_t height = 0;
 };
+
+// Calls f(x0, x1) for each run of ink in a row, left to right (x1 one past
+// its last pixel).  The row is read 64 pixels at a time: each pixel that
+// differs from the one before it starts or ends a run, so a word of paper,
+// or one inside a stroke, costs a single test.
+template <typename F>
+inline void ForEachInkRun(const uint8_t* row, int32_t width, F&& f) {
+    constexpr uint64_t kFirst = uint64_t{1} << 63;  // the leftmost pixel of a word
+    const int32_t bytes = (width + 7) / 8;
+    int32_t start = -1;  // of the run that is open, -1 for none
+    for (int32_t i = 0; i < bytes; i += 8) {
+        uint64_t word = 0;
+        const int32_t n = std::min(8, bytes - i);
+        if (n == 8) {
+            std::memcpy(&word, row + i, sizeof word);
+            if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+        } else {
+            for (int32_t k = 0; k < n; ++k) word |= uint64_t{row[i + k]} << (56 - 8 * k);
+        }
+        const int32_t base = 8 * i;
+        if (width - base < 64) word &= ~(~uint64_t{0} >> (width - base));  // past the edge
+        if (word == (start < 0 ? uint64_t{0} : ~uint64_t{0})) continue;
+        uint64_t changes = word ^ ((word >> 1) | (start < 0 ? 0 : kFirst));
+        while (changes != 0) {
+            const int32_t at = base + std::countl_zero(changes);
+            if (start < 0) {
+                start = at;
+            } else {
+                f(start, at);
+                start = -1;
+            }
+            changes ^= kFirst >> (at - base);
+        }
+    }
+    if (start >= 0) f(start, width);
+}
 
 // A text region of the layout and the direction of its lines.
 struct TextRegionBox {

@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import json
 import os
+import struct
 import subprocess
 import sys
 from pathlib import Path
@@ -242,3 +243,60 @@ def test_an_existing_cluster_takes_the_pages(folder, tmp_path):
     assert result.ok == 5 and len(result.failed) == 2 and result.threads == 2
     index = json.loads((tmp_path / "o" / "index.json").read_text())
     assert index["scheduler"] == cluster.scheduler_address and index["jobs"] == 2
+
+
+def _first_directory(tiff: bytes):
+    """Where the first page directory of a little-endian TIFF file starts,
+    its entry count and its tags' values."""
+    assert tiff[:2] == b"II"
+    ifd = struct.unpack_from("<I", tiff, 4)[0]
+    n = struct.unpack_from("<H", tiff, ifd)[0]
+    tags = {}
+    for k in range(n):
+        tag, kind = struct.unpack_from("<HH", tiff, ifd + 2 + 12 * k)
+        tags[tag] = struct.unpack_from("<I" if kind == 4 else "<H", tiff, ifd + 10 + 12 * k)[0]
+    return ifd, n, tags
+
+
+def test_damaged_tiffs_fail_the_page_they_break_at_or_carry_the_decoders_warning(tmp_path):
+    d = tmp_path / "in"
+    d.mkdir()
+    scans = [Image.fromarray(~pages.small_page(i)) for i in range(3)]
+    # Three pages whose first directory points past the end of the file.
+    scans[0].save(d / "scan.tif", save_all=True, append_images=scans[1:], compression="group4")
+    t = bytearray((d / "scan.tif").read_bytes())
+    ifd, n, _ = _first_directory(t)
+    struct.pack_into("<I", t, ifd + 2 + 12 * n, len(t) + 5000)
+    (d / "scan.tif").write_bytes(bytes(t))
+    # One page whose G4 strip holds garbage halfway: libtiff warns and decodes on.
+    scans[0].save(d / "strip.tif", compression="group4")
+    t = bytearray((d / "strip.tif").read_bytes())
+    _, _, tags = _first_directory(t)
+    at, size = tags[273], tags[279]
+    assert size > 100
+    for i in range(at + size // 2, at + size // 2 + 24):
+        t[i] = 0xFF if i % 2 else 0
+    (d / "strip.tif").write_bytes(bytes(t))
+
+    out = tmp_path / "o"
+    proc = subprocess.run([sys.executable, "-m", "zefseg.batch", str(d), str(out),
+                           "--workers", "1"], capture_output=True, text=True, timeout=300)
+    assert proc.returncode == 1, proc.stderr
+    index = json.loads((out / "index.json").read_text())
+    by_name = {p["name"]: p for p in index["pages"]}
+    assert sorted(by_name) == ["scan-p001", "scan-p002", "strip"]
+    assert by_name["scan-p001"]["status"] == "ok"
+    broken = by_name["scan-p002"]
+    assert broken["status"] == "failed" and broken["result"] is None
+    assert "damaged page directory" in broken["message"]
+    assert not (out / "scan-p002.json").exists()
+
+    warned = by_name["strip"]
+    assert warned["status"] == "ok"
+    model = json.loads((out / "strip.json").read_text())
+    assert model["warnings"] and "TIFF decoder" in model["warnings"][0]
+    assert warned["summary"]["warnings"] == model["warnings"]
+    lines = [line for line in proc.stderr.splitlines() if line.strip()]
+    assert len(lines) == 2, proc.stderr
+    assert "scan.tif page 2: the TIFF file breaks off at this page" in proc.stderr
+    assert "strip.tif: warning: TIFF decoder" in proc.stderr

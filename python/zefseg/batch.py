@@ -169,9 +169,14 @@ def _summary(model: Dict[str, Any]) -> Dict[str, Any]:
         key = r["type"] + ("-v" if r["direction"] == "v" else "-h") if r["type"] == "text" \
             else r["type"]
         counts[key] = counts.get(key, 0) + 1
-    return {"width": model["width"], "height": model["height"], "dpi": model["dpi"],
-            "skew_deg": model["skew_deg"], "regions": len(model["regions"]),
-            "region_types": counts, "lines": len(model["lines"])}
+    summary = {"width": model["width"], "height": model["height"], "dpi": model["dpi"],
+               "skew_deg": model["skew_deg"], "regions": len(model["regions"]),
+               "region_types": counts, "lines": len(model["lines"])}
+    # What the decoder complained of (a damaged strip, say): the page may
+    # not be what was scanned.
+    if model.get("warnings"):
+        summary["warnings"] = model["warnings"]
+    return summary
 
 
 # ---------------------------------------------------------------------------
@@ -295,7 +300,7 @@ class RunResult:
 def run(input_dir: str, out_dir: str, *, workers: Optional[int] = None,
         scheduler: Optional[str] = None, options: Optional[Options] = None,
         recursive: bool = False, progress: bool = False, in_flight: int = 0,
-        report=None) -> RunResult:
+        report=None, warn=None) -> RunResult:
     """Analyses every page under ``input_dir`` into ``out_dir``.
 
     Args:
@@ -309,6 +314,8 @@ def run(input_dir: str, out_dir: str, *, workers: Optional[int] = None,
             worker thread), so that millions of pages never sit in the
             scheduler together.
         report: called with each failed page's record as it comes in.
+        warn: called with the record of each page done with warnings (the
+            decoder's complaints, in its summary's "warnings").
 
     Returns:
         The records of every page: ok, failed (with a message) or skipped.
@@ -385,6 +392,8 @@ def run(input_dir: str, out_dir: str, *, workers: Optional[int] = None,
                 waiting.pop(r["input"], None)
                 if r["status"] == "failed" and report is not None:
                     report(r)
+                elif r.get("summary", {}).get("warnings") and warn is not None:
+                    warn(r)
             bar.update(records)
             # The index follows the run (at most once a second), so that it
             # tells how far a running or killed run got.
@@ -482,17 +491,27 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
                       command="ocr" if args.ocr else "layout", lang=args.lang,
                       level=args.level)
 
-    def report(r: Dict[str, Any]) -> None:
-        """Prints one failed page on stderr as it comes in."""
+    def report(r: Dict[str, Any], message: Optional[str] = None) -> None:
+        """Prints one failed page (or a warning of one) on stderr as it comes in."""
         page = f" page {r['page']}" if (r.get("page_count") or 1) > 1 else ""
         sys.stderr.write(f"\r\x1b[K" if sys.stderr.isatty() else "")
-        sys.stderr.write(printable(f"zefseg.batch: {r['input']}{page}: {r['message']}") + "\n")
+        sys.stderr.write(printable(f"zefseg.batch: {r['input']}{page}: "
+                                   f"{r['message'] if message is None else message}") + "\n")
+
+    warned = set()
+
+    def warn(r: Dict[str, Any]) -> None:
+        """Prints each distinct warning once a run."""
+        for w in r["summary"]["warnings"]:
+            if w not in warned:
+                warned.add(w)
+                report(r, f"warning: {w}")
 
     try:
         result = run(args.input_dir, args.out_dir, workers=args.workers,
                      scheduler=args.scheduler, options=options, recursive=args.recursive,
                      progress=not args.quiet and sys.stderr.isatty(), in_flight=args.in_flight,
-                     report=report)
+                     report=report, warn=warn)
     except KeyboardInterrupt:
         sys.stderr.write("\nzefseg.batch: interrupted; run again to resume\n")
         return 130

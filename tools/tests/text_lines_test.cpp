@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "core/layout_driver.h"
@@ -311,3 +312,43 @@ TEST(RowStep, ToolWritesWholeLinesByDefaultAndPiecesOnRequest) {
 }
 
 }  // namespace
+
+// The row step reads the page's runs of ink 64 pixels at a time; the runs
+// must be those a pixel-by-pixel reading finds, at every row width and ink
+// density, bits past the row's end ignored.
+TEST(RowStep, InkRunsMatchPixelByPixelReading) {
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    for (int32_t width : {1, 7, 8, 9, 63, 64, 65, 127, 128, 200, 2480}) {
+        for (uint32_t density : {0u, 1u, 8u, 16u, 31u, 32u}) {  // ink per 32 pixels
+            std::vector<uint8_t> row(static_cast<size_t>((width + 31) / 32 * 4), 0);
+            for (int32_t x = 0; x < width; ++x) {
+                // Runs rather than noise: a pixel mostly repeats the one before.
+                const bool ink = x > 0 && next() % 4 != 0
+                                     ? (row[static_cast<size_t>((x - 1) >> 3)] & (0x80u >> ((x - 1) & 7))) != 0
+                                     : next() % 32 < density;
+                if (ink) row[static_cast<size_t>(x >> 3)] |= static_cast<uint8_t>(0x80u >> (x & 7));
+            }
+            // Stray bits past the right edge are no pixels.
+            for (size_t b = static_cast<size_t>(width); b < row.size() * 8; ++b)
+                row[b >> 3] |= static_cast<uint8_t>(0x80u >> (b & 7));
+            std::vector<std::pair<int32_t, int32_t>> expected, found;
+            for (int32_t x = 0; x < width;) {
+                auto at = [&](int32_t i) { return (row[static_cast<size_t>(i >> 3)] & (0x80u >> (i & 7))) != 0; };
+                if (!at(x)) {
+                    ++x;
+                    continue;
+                }
+                const int32_t start = x;
+                while (x < width && at(x)) ++x;
+                expected.emplace_back(start, x);
+            }
+            zefseg_tool::ForEachInkRun(row.data(), width,
+                                       [&](int32_t x0, int32_t x1) { found.emplace_back(x0, x1); });
+            EXPECT_EQ(found, expected) << "width " << width << ", density " << density;
+        }
+    }
+}
