@@ -469,15 +469,17 @@ PixPtr Binarize(const LoadedPage& page, const BinarizeOptions& options, int32_t 
             // out.  These are Leptonica's suggested values for scans.
             // Leptonica's pixOtsuThreshOnBackgroundNorm in its steps: over
             // the page as one tile, its Otsu pass would copy the flattened
-            // page twice on the way.
+            // page three times on the way to the histogram.
             if (w >= 16 && h >= 16) {
                 PixPtr flat = Own(pixBackgroundNorm(grey.get(), nullptr, nullptr, 10, 15, 100, 50,
                                                     255, 2, 2));
+                NUMA* histogram = flat ? pixGetGrayHistogram(flat.get(), 1) : nullptr;
                 l_int32 cut = 0;
-                if (flat && pixSplitDistributionFgBg(flat.get(), 0.1f, 1, &cut, nullptr, nullptr,
-                                                     nullptr) == 0) {
+                if (histogram && numaSplitDistribution(histogram, 0.1f, &cut, nullptr, nullptr,
+                                                       nullptr, nullptr, nullptr) == 0) {
                     out = pixThresholdToBinary(flat.get(), cut);
                 }
+                numaDestroy(&histogram);
             }
             if (!out) {
                 // A page too small to estimate its paper: one Otsu threshold.
