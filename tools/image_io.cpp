@@ -480,7 +480,7 @@ PixPtr Binarize(const LoadedPage& page, const BinarizeOptions& options, int32_t 
             //
             // Leptonica's pixOtsuThreshOnBackgroundNorm in its steps: over
             // the page as one tile, its Otsu pass would copy the flattened
-            // page twice on the way.
+            // page three times on the way to the histogram.
             const double scale = std::clamp(options.enlarged, 1.0, 64.0);
             const auto tile = [scale](int32_t side) {
                 return static_cast<l_int32>(std::lround(side * scale));
@@ -489,11 +489,13 @@ PixPtr Binarize(const LoadedPage& page, const BinarizeOptions& options, int32_t 
             if (w >= 16 && h >= 16) {
                 PixPtr flat = Own(pixBackgroundNorm(grey.get(), nullptr, nullptr, tile(10),
                                                     tile(15), 100, paper, 255, 2, 2));
+                NUMA* histogram = flat ? pixGetGrayHistogram(flat.get(), 1) : nullptr;
                 l_int32 cut = 0;
-                if (flat && pixSplitDistributionFgBg(flat.get(), 0.1f, 1, &cut, nullptr, nullptr,
-                                                     nullptr) == 0) {
+                if (histogram && numaSplitDistribution(histogram, 0.1f, &cut, nullptr, nullptr,
+                                                       nullptr, nullptr, nullptr) == 0) {
                     out = pixThresholdToBinary(flat.get(), cut);
                 }
+                numaDestroy(&histogram);
             }
             if (!out) {
                 // A page too small to estimate its paper: one Otsu threshold.
