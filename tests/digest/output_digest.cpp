@@ -33,6 +33,7 @@ private:
 };
 
 using zstest::Box;
+using zstest::LayoutParamsFor;
 using zstest::Page;
 
 struct NamedPage {
@@ -124,15 +125,7 @@ void DigestLayout(Digest& d, const Page& page, Counts& counts) {
     for (uint32_t mode : {1u, 2u})
         for (int32_t option : {0, 1, 2}) {
             std::vector<LayoutRegion> regions(512);
-            LayoutParams lp{};
-            lp.width = page.width();
-            lp.height = page.height();
-            lp.bitsPerPixel = 1;
-            lp.rows = page.rows();
-            lp.xDpi = lp.yDpi = 300;
-            lp.regionCapacity = static_cast<int32_t>(regions.size());
-            lp.regions = regions.data();
-            lp.mode = mode;
+            LayoutParams lp = LayoutParamsFor(page, regions, mode);
             lp.options = &option;
             d.Int(AutoLayout(&lp));
             d.Int(lp.regionCount);

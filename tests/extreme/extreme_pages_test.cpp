@@ -11,6 +11,7 @@
 
 namespace {
 
+using zstest::LayoutParamsFor;
 using zstest::Page;
 
 // Runs all ten exports on the page and checks that each status is one its
@@ -20,15 +21,7 @@ void RunEveryExport(Page& page, const std::string& what) {
     const int32_t w = page.width(), h = page.height();
     std::vector<LayoutRegion> regions(64);
     for (uint32_t mode : {1u, 2u}) {
-        LayoutParams lp{};
-        lp.width = w;
-        lp.height = h;
-        lp.bitsPerPixel = 1;
-        lp.rows = page.rows();
-        lp.xDpi = lp.yDpi = 300;
-        lp.regionCapacity = static_cast<int32_t>(regions.size());
-        lp.regions = regions.data();
-        lp.mode = mode;
+        LayoutParams lp = LayoutParamsFor(page, regions, mode);
         EXPECT_EQ(AutoLayout(&lp), ZEFSEG_OK);
         EXPECT_GE(lp.regionCount, 0);
         EXPECT_LE(lp.regionCount, lp.regionCapacity);
