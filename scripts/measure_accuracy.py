@@ -20,6 +20,16 @@ the table gives region F1 and pixel F1 (layout at IoU 0.5), line F1 at IoU
 0.5 over all lines and within each direction, the reading-order agreement
 (Kendall tau over matched regions) and the wall-clock time of the run.
 
+In the same run Tesseract's own page segmentation (its PSM_AUTO, `--psm 3`)
+lays out every page, through `zefseg ocr --layout tesseract --format json`
+(the page as read, at its resolution, no preparation): its blocks become
+regions (text of every kind, tables, pictures; rules and noise are left out)
+with their lines, scored by the same scorer beside our `--prepare all` and
+`--prepare none`.  The models: Fraktur for Kant's page, deu for the other
+German prints, jpn_vert for pages of vertical Japanese text, jpn for
+horizontal Japanese, eng otherwise (--tesseract-lang PAGE=LANG overrides).
+Run it with OMP_THREAD_LIMIT=1, as Tesseract is measured elsewhere.
+
 docs/accuracy.md is written anew, except for the recognition section
 between its markers, which another script keeps; the README's summary table
 between its markers is replaced.
@@ -246,10 +256,47 @@ def run_page(tool, image, gt, prepare, has_prepare, folder, extra=()):
     start = time.perf_counter()
     subprocess.run(cmd, check=True, capture_output=True)
     seconds = time.perf_counter() - start
-    scored = subprocess.run(
-        ["/usr/bin/python3", SCORER, gt, out, "--kind", "all"], check=True,
-        capture_output=True, text=True).stdout
-    s = json.loads(scored)
+    r = score(gt, out)
+    r["seconds"] = seconds
+    return r
+
+
+# Tesseract's models for the pages we know; other pages are chosen by
+# tesseract_lang below.
+TESSERACT_LANG = {
+    "kant1784_0017": "Fraktur",
+    "Kolonie18630131-p04": "deu",
+    "ruempler_gartenbau_1882_0120": "deu",
+    "PMC3976938_00002": "eng",
+}
+
+
+def gt_direction(gt_path):
+    """'v' when most of the ground truth's text (lines, else text regions)
+    by area is vertical, else 'h'."""
+    gt = json.load(open(gt_path, encoding="utf-8"))
+    items = gt.get("lines") or [r for r in gt.get("regions", []) if r.get("type") == "text"]
+    area = {"h": 0, "v": 0}
+    for r in items:
+        x0, y0, x1, y1 = r["bbox"]
+        area["v" if r.get("direction") == "v" else "h"] += max(0, x1 - x0) * max(0, y1 - y0)
+    return "v" if area["v"] > area["h"] else "h"
+
+
+def tesseract_lang(name, gt_path, overrides):
+    if name in overrides:
+        return overrides[name]
+    if name in TESSERACT_LANG:
+        return TESSERACT_LANG[name]
+    if name.startswith(("ndl", "drawn-japanese")):
+        return "jpn_vert" if gt_direction(gt_path) == "v" else "jpn"
+    return "eng"
+
+
+def score(gt, pred):
+    s = json.loads(subprocess.run(
+        ["/usr/bin/python3", SCORER, gt, pred, "--kind", "all"], check=True,
+        capture_output=True, text=True).stdout)
     layout = s.get("layout") or {}
     lines = s.get("lines") or {}
     pixel = layout.get("pixel_f1") or {}
@@ -260,9 +307,24 @@ def run_page(tool, image, gt, prepare, has_prepare, folder, extra=()):
         "line_f1_h": lines.get("f1_h") if lines.get("n_gt_h") else None,
         "line_f1_v": lines.get("f1_v") if lines.get("n_gt_v") else None,
         "order_tau": layout.get("order_tau"),
-        "seconds": seconds,
         "lines": (lines.get("matched"), lines.get("n_gt"), lines.get("n_pred")),
     }
+
+
+def run_tesseract(tool, image, gt, lang, folder):
+    """Tesseract's own layout of the page, scored; the error's last line
+    instead when the tool cannot run it (no Tesseract, no model)."""
+    out = os.path.join(folder, "tesseract.json")
+    cmd = [tool, "ocr", image, "--layout", "tesseract", "--lang", lang, "--format", "json",
+           "-o", out, "-q"]
+    start = time.perf_counter()
+    run = subprocess.run(cmd, capture_output=True, text=True)
+    seconds = time.perf_counter() - start
+    if run.returncode != 0:
+        return (run.stderr.strip().splitlines() or ["exit status %d" % run.returncode])[-1]
+    r = score(gt, out)
+    r["seconds"] = seconds
+    return r
 
 
 def cell(v, digits=2):
@@ -307,6 +369,78 @@ def summary_table(results, preps, real, drawn):
     return out
 
 
+COMPARED = ("region_f1", "pixel_f1", "line_f1", "line_f1_h", "line_f1_v")
+
+
+def set_means(rs):
+    """Region and pixel F1 and the F1 within each direction as means over
+    the pages that have them, line F1 pooled, as in the summary."""
+    return [mean([r["region_f1"] for r in rs]), mean([r["pixel_f1"] for r in rs]),
+            pooled_line_f1(rs), mean([r["line_f1_h"] for r in rs]),
+            mean([r["line_f1_v"] for r in rs])]
+
+
+def tesseract_section(results, tess, langs, preps, real, drawn):
+    """The table of our layout against Tesseract's own; also the README line."""
+    ours = [p for p in ("all", "none") if p in preps]
+    runs = [("Tesseract's own", lambda n: tess[n])] + \
+        [("ours, `--prepare %s`" % p, lambda n, p=p: results[(p, n)]) for p in ours]
+    failed = {n: t for n, t in tess.items() if isinstance(t, str)}
+    doc = ["## Ours against Tesseract's own layout", "",
+           "Tesseract 5's own page segmentation (PSM_AUTO, as `tesseract IMAGE - --psm 3`) "
+           "on the page as read, at the page's resolution and without preparation, through "
+           "`zefseg ocr --layout tesseract --format json`: Tesseract's blocks are the "
+           "regions (every kind of text block a text region, its tables and pictures "
+           "beside them; rules and noise left out, as for ours the separators, which the "
+           "scorer does not count), their lines are Tesseract's text lines, each in the "
+           "direction Tesseract read its block.  Scored by the same scorer as ours: "
+           "region F1 without types, pixel F1 of all regions, line F1 at IoU 0.5.  Where "
+           "the ground truth has no text regions (the NDL pages), region F1 counts the "
+           "pictures alone.  The models (`--lang`, per page in the table): Fraktur for "
+           "Kant's page, deu for the other German prints, jpn_vert for pages of mostly "
+           "vertical Japanese text, jpn for horizontal Japanese, eng for the others (the "
+           "journal page, the drawn Latin pages).  Tesseract's layout comes with its recognition (its lines are "
+           "split and joined as it reads them), so it has no comparable time; it took "
+           "%s s per page on average, recognition included." % cell(mean(
+               [t["seconds"] for t in tess.values() if not isinstance(t, str)]), 1), ""]
+    if failed:
+        doc += ["Tesseract could not lay out %s: %s." % (
+            ", ".join(sorted(failed)), "; ".join(sorted(set(failed.values())))), ""]
+    doc += ["| layout | pages | region F1 | pixel F1 | line F1 (pooled) | line F1 h | "
+            "line F1 v |", "|---" * 7 + "|"]
+    summary = {}
+    for label, names in (("real", real), ("drawn", drawn)):
+        for run, get in runs:
+            rs = [get(n) for n in names if n not in failed]
+            summary[(run, label)] = set_means(rs)
+            doc.append("| %s | %s | %s |" % (run, label, " | ".join(
+                cell(v) for v in summary[(run, label)])))
+    doc += ["", "Per page (matched / ground-truth / found lines in brackets):", "",
+            "| page | Tesseract `--lang` | layout | region F1 | pixel F1 | line F1 | "
+            "line F1 h | line F1 v |", "|---" * 8 + "|"]
+    for n in real + drawn:
+        for run, get in runs:
+            if run.startswith("Tesseract") and n in failed:
+                doc.append("| %s | %s | %s | %s |" % (n, langs[n], run,
+                                                       " | ".join(["–"] * 5)))
+                continue
+            r = get(n)
+            line = cell(r["line_f1"])
+            if r["lines"][1]:
+                line += " (%d/%d/%d)" % r["lines"]
+            doc.append("| %s | %s | %s | %s | %s | %s | %s | %s |" % (
+                n, langs[n], run, cell(r["region_f1"]), cell(r["pixel_f1"]), line,
+                cell(r["line_f1_h"]), cell(r["line_f1_v"])))
+    tline = "Against Tesseract's own layout (`--psm 3`, same scorer; %s): line F1 (pooled) " \
+            "on real pages %s, on drawn pages %s; region F1 on real pages %s; pixel F1 %s." % (
+                " / ".join(run.replace("ours, ", "ours ") for run, _ in runs),
+                " / ".join(cell(summary[(run, "real")][2]) for run, _ in runs),
+                " / ".join(cell(summary[(run, "drawn")][2]) for run, _ in runs),
+                " / ".join(cell(summary[(run, "real")][0]) for run, _ in runs),
+                " / ".join(cell(summary[(run, "real")][1]) for run, _ in runs))
+    return doc, tline
+
+
 def kept_recognition(path):
     """The recognition section of an existing accuracy.md, markers included."""
     text = open(path, encoding="utf-8").read() if os.path.exists(path) else ""
@@ -324,7 +458,10 @@ def main():
     ap.add_argument("--pages", default=os.path.join(ROOT, "..", "shared", "pages"))
     ap.add_argument("--out", default=os.path.join(ROOT, "docs", "accuracy.md"))
     ap.add_argument("--readme", default=os.path.join(ROOT, "README.md"))
+    ap.add_argument("--tesseract-lang", action="append", default=[], metavar="PAGE=LANG",
+                    help="Tesseract's models for a page (its name without .png)")
     args = ap.parse_args()
+    overrides = dict(a.split("=", 1) for a in args.tesseract_lang)
 
     real = sorted(f[:-8] for f in os.listdir(args.pages) if f.endswith(".gt.json")
                   and os.path.exists(os.path.join(args.pages, f[:-8] + ".png")))
@@ -345,6 +482,15 @@ def main():
         for name, stem in pages:
             pieces[name] = run_page(args.tool, stem + ".png", stem + ".gt.json", "none",
                                     has_prepare, tmp, ["--lines", "pieces"])
+        # Tesseract's own layout of the same pages.
+        tess, langs = {}, {}
+        for name, stem in pages:
+            langs[name] = tesseract_lang(name, stem + ".gt.json", overrides)
+            tess[name] = run_tesseract(args.tool, stem + ".png", stem + ".gt.json",
+                                       langs[name], tmp)
+            print("tesseract %-32s %s" % (name, tess[name] if isinstance(tess[name], str)
+                                          else "lines %s" % (tess[name]["lines"],)),
+                  file=sys.stderr)
 
     doc = ["# Accuracy of the layout", "",
            "Written by `scripts/measure_accuracy.py` (run it with /usr/bin/python3 after a "
@@ -384,6 +530,8 @@ def main():
             continue
         doc.append("| %s | %s (%d/%d/%d) | %s (%d/%d/%d) |" % (
             n, cell(w["line_f1"]), *w["lines"], cell(p["line_f1"]), *p["lines"]))
+    section, tline = tesseract_section(results, tess, langs, preps, real, drawn)
+    doc += [""] + section
     for prep in preps:
         doc += ["", "## Preparation: %s" % prep, ""]
         doc += page_table([(n, results[(prep, n)]) for n in real + drawn])
@@ -394,7 +542,7 @@ def main():
     if os.path.exists(args.readme):
         text = open(args.readme, encoding="utf-8").read()
         block = SUMMARY_BEGIN + "\n" + "\n".join(summary_table(results, preps, real, drawn)) + \
-            "\n" + SUMMARY_END
+            "\n\n" + tline + "\n" + SUMMARY_END
         pattern = re.escape(SUMMARY_BEGIN) + ".*?" + re.escape(SUMMARY_END)
         if re.search(pattern, text, re.S):
             text = re.sub(pattern, lambda _: block, text, flags=re.S)

@@ -696,8 +696,17 @@ void RecogniseWithOwnLayout(Json& page, Pix* image, int dpi, const OcrOptions& o
                 Json reg;
                 reg["id"] = "r" + std::to_string(regions.size() + 1);
                 reg["type"] = kind;
-                reg["direction"] = text ? Json(type == tesseract::PT_VERTICAL_TEXT ? "v" : "h")
-                                        : Json(nullptr);
+                // The direction the engine read the block in: on a page of
+                // mostly vertical columns it turns the whole page a quarter,
+                // and the block types then name the turned page's directions.
+                tesseract::Orientation orientation;
+                tesseract::WritingDirection writing;
+                tesseract::TextlineOrder lineOrder;
+                float deskew = 0;
+                it->Orientation(&orientation, &writing, &lineOrder, &deskew);
+                reg["direction"] =
+                    text ? Json(writing == tesseract::WRITING_DIRECTION_TOP_TO_BOTTOM ? "v" : "h")
+                         : Json(nullptr);
                 reg["kind"] = BlockTypeName(type);
                 reg["bbox"] = BoxJson(b);
                 reg["order"] = regions.size();

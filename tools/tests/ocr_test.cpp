@@ -279,6 +279,34 @@ TEST(Ocr, RegionLevelAndTesseractLayoutReadTheSameColumns) {
     }
 }
 
+// On a page of mostly vertical columns Tesseract turns the whole page a
+// quarter before its layout, so its block types name the turned page's
+// directions; the direction written is the one it read each block in.
+TEST(Ocr, TesseractLayoutGivesTheVerticalColumnsOfAVerticalPage) {
+    SKIP_UNLESS_MODELS("jpn_vert");
+    const std::string shared = tooltest::SharedDir();
+    const std::string page = shared + "/pages/ndl2568591_17.png";
+    SKIP_UNLESS(!shared.empty() && tooltest::FileExists(page),
+                "no ../shared/pages/ndl2568591_17.png (set ZEFSEG_SHARED_DIR)");
+    tooltest::RunResult r = RunTool(
+        {"ocr", page, "--lang", "jpn_vert", "--layout", "tesseract", "--format", "json", "-q"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    Json j = tooltest::ParseJson(r.out);
+    int columns = 0;
+    for (const Json& reg : j["regions"]) {
+        if (reg["type"] != "text") continue;
+        const int w = reg["bbox"][2].get<int>() - reg["bbox"][0].get<int>();
+        const int h = reg["bbox"][3].get<int>() - reg["bbox"][1].get<int>();
+        if (h < 300 || h < 3 * w) continue;  // the page's tall columns of print
+        ++columns;
+        EXPECT_EQ(reg["direction"], "v") << reg.dump();
+        for (const Json& index : reg["lines"]) {
+            EXPECT_EQ(j["lines"][index.get<size_t>()]["direction"], "v");
+        }
+    }
+    EXPECT_GE(columns, 5);
+}
+
 TEST(Ocr, BatchWritesEachFormatPerPageAndReportsFailures) {
     SKIP_UNLESS_MODELS("eng");
     TempDir dir;
