@@ -29,8 +29,9 @@ std::string FolderOf(const std::string& path) {
 std::string TemporaryName(const std::string& target) {
     static unsigned counter = 0;
     fs::path p(target);
-    std::string leaf = "." + p.filename().string() + ".zefseg-tmp-" + std::to_string(getpid()) +
-                       "-" + std::to_string(++counter);
+    std::string leaf = ".";
+    leaf += p.filename().string();
+    leaf += ".zefseg-tmp-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     return (p.parent_path() / leaf).string();
 }
 

@@ -626,8 +626,12 @@ OcrLanguages ResolveLanguages(const std::string& lang) {
     if (!missing.empty()) {
         std::string packages, models;
         for (const std::string& m : missing) {
-            packages += (packages.empty() ? "" : " ") + ModelPackage(m);
-            models += (models.empty() ? "" : ", ") + m;
+            if (!packages.empty()) {
+                packages += ' ';
+                models += ", ";
+            }
+            packages += ModelPackage(m);
+            models += m;
         }
         throw ToolError("no Tesseract model for " + models + " in " + dir +
                         ": install the Debian package" + (missing.size() > 1 ? "s " : " ") +

@@ -58,7 +58,9 @@ Json SeparatorJson(const zs::LineSegment& s, const char* direction, size_t numbe
     const int32_t r = std::clamp(std::max(s.x1, s.x2) + half + 1, l, page.width);
     const int32_t b = std::clamp(std::max(s.y1, s.y2) + half + 1, t, page.height);
     Json j;
-    j["id"] = "s" + std::to_string(number);
+    std::string id = "s";
+    id += std::to_string(number);
+    j["id"] = id;
     j["type"] = "separator";
     j["direction"] = direction;
     j["kind"] = "Separator";
