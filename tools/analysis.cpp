@@ -150,6 +150,31 @@ Json ResampleStep(PreparedPage& p, const AnalysisOptions& options) {
         return step;
     }
     const double factor = static_cast<double>(kAnalysisDpi) / p.dpi;
+    // Enlarged, text already large in pixels would come out larger than the
+    // layout's lengths handle: measured on the page's own binarisation,
+    // which is kept when the page is analysed as it is.
+    if (factor > 1.0) {
+        PixPtr own;
+        Pix* ownBits = p.Source().pix.get();
+        if (p.Source().depth != PageDepth::Bilevel) {
+            own = Binarize(p.Source(), options.binarize, p.dpi);
+            ownBits = own.get();
+        }
+        const int32_t textHeight = TextHeight(ownBits);
+        const auto enlarged = static_cast<int32_t>(std::lround(textHeight * factor));
+        step["text_height_px"] = textHeight;
+        step["text_height_resampled_px"] = enlarged;
+        if (enlarged > kLargestResampledText) {
+            step["done"] = false;
+            step["reason"] = "the text is already large in pixels (" +
+                             std::to_string(textHeight) + " px high, " +
+                             std::to_string(enlarged) + " px at " +
+                             std::to_string(kAnalysisDpi) + " dpi, above " +
+                             std::to_string(kLargestResampledText) + ")";
+            p.SetBilevel(PixToBilevel(ownBits));
+            return step;
+        }
+    }
     std::string why;
     PixPtr resampled = ResamplePage(p.Source(), factor, &why);
     if (!resampled) {

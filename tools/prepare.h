@@ -5,9 +5,10 @@
 //  - turned by the quarter turns the user asks for (--rotate);
 //  - resampled to 300 dpi when its resolution is one the library would
 //    replace by 300 dpi (outside 100 to 1000) or below 150 dpi, where
-//    strokes and gaps are too few pixels for the layout's measures;
-//    grey levels are interpolated before binarisation, 1-bit pages go
-//    through grey;
+//    strokes and gaps are too few pixels for the layout's measures, unless
+//    its text is already so large in pixels that enlarged it would outgrow
+//    them; grey levels are interpolated before binarisation, 1-bit pages
+//    go through grey;
 //  - dark scanner borders and book edges that touch the page edge whitened;
 //  - straightened by AdjustSkew when the 1-bit skew detector measures at
 //    least kDeskewThresholdDeg.
@@ -74,6 +75,21 @@ PixPtr TurnPage(Pix* pix, int32_t quarterTurns);
 // with the reason in `why` when the page cannot be resampled (too small or
 // too large).
 PixPtr ResamplePage(const LoadedPage& page, double factor, std::string* why);
+
+// Text size of a 1-bit page in pixels: the height of its ink components of
+// letter size (neither specks nor frames, rules or pictures), the median
+// weighted by their ink; 0 when the page holds too few of them to tell.
+int32_t TextHeight(Pix* bits);
+
+// Resampling brings the text to the pixel size the layout's fixed lengths
+// are made for; a page whose text would come out higher than this (in
+// pixels at kAnalysisDpi) is analysed as it is.  Measured by TextHeight:
+// 300 dpi pages the layout reads well give 22 (drawn Latin), 25 to 27 (a
+// newspaper, a Fraktur book page), 35 to 38 (drawn Japanese) and 44 (drawn
+// Latin at 600 dpi); a woodblock spread of 115 dpi whose characters give
+// 22 would come out at 57, and its lines fall apart (line F1 0.39 as it is,
+// 0.13 resampled).  A 72 dpi journal page gives 4 (17 at 300 dpi).
+inline constexpr int32_t kLargestResampledText = 50;
 
 // Whitens dark borders and book edges touching the page edge; returns their
 // figures ("pixels" whitened, "boxes" of the parts removed), and leaves a

@@ -1,7 +1,10 @@
 // prepare_page.cpp - the steps of page preparation that change the page's
 // grid: quarter turns and resampling; and the names of the steps.
+#include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include <leptonica/allheaders.h>
 
@@ -16,6 +19,11 @@ namespace {
 // working maps of a page comfortably (an A0 sheet at 300 dpi is 1.4e8).
 constexpr int32_t kMinResampledSide = 16;
 constexpr double kMaxResampledPixels = 268435456.0;  // 2^28
+
+// Letters lower than this (in pixels) are specks to the text-size measure;
+// with fewer letters than kMinLetters the page has no measurable text size.
+constexpr int32_t kMinLetterHeight = 3;
+constexpr size_t kMinLetters = 20;
 
 }  // namespace
 
@@ -106,6 +114,42 @@ PixPtr ResamplePage(const LoadedPage& page, double factor, std::string* why) {
         return nullptr;
     }
     return out;
+}
+
+int32_t TextHeight(Pix* bits) {
+    Boxa* boxes = pixConnCompBB(bits, 8);
+    if (boxes == nullptr) return 0;
+    const int32_t pageW = pixGetWidth(bits), pageH = pixGetHeight(bits);
+    // (height, ink) of each component of letter size.
+    std::vector<std::pair<int32_t, int64_t>> letters;
+    int64_t ink = 0;
+    const int32_t n = boxaGetCount(boxes);
+    for (int32_t i = 0; i < n; ++i) {
+        Box* box = boxaGetBox(boxes, i, L_CLONE);
+        l_int32 x = 0, y = 0, w = 0, h = 0, count = 0;
+        boxGetGeometry(box, &x, &y, &w, &h);
+        // Specks are no letters; rules are long and thin; frames, pictures
+        // and borders are larger than a tenth of the page.
+        const bool letter = h >= kMinLetterHeight && w >= 2 && w <= pageW / 10 &&
+                            h <= pageH / 10 && w <= 8 * h && h <= 8 * w;
+        if (letter && pixCountPixelsInRect(bits, box, &count, nullptr) == 0 && count > 0) {
+            letters.emplace_back(h, count);
+            ink += count;
+        }
+        boxDestroy(&box);
+    }
+    boxaDestroy(&boxes);
+    if (letters.size() < kMinLetters) return 0;
+    // The median weighted by ink: the strokes and dots that break off a
+    // letter and the specks beside the text weigh little against whole
+    // letters.
+    std::sort(letters.begin(), letters.end());
+    int64_t seen = 0;
+    for (const auto& [h, count] : letters) {
+        seen += count;
+        if (2 * seen >= ink) return h;
+    }
+    return letters.back().first;
 }
 
 }  // namespace zefseg_tool
