@@ -369,3 +369,65 @@ TEST(PreparationCliTest, SkewMeasuresOneBitUnlessToldAndTheOptionsAreChecked) {
 }
 
 }  // namespace
+
+// The text-size measure: the letters' height, whatever specks, rules and
+// frames lie beside them, and nothing on a page without text.
+TEST(PreparationTest, TextHeightIsTheLettersHeight) {
+    zstest::Page page = DocumentPage();
+    for (int32_t i = 0; i < 400; ++i) page.Set(100 + 3 * i, 2100);  // specks
+    page.FrameRect({50, 50, 1650, 2150}, 6);
+    PIX* bits = tooltest::ToPix1(page);
+    EXPECT_EQ(zefseg_tool::TextHeight(bits), 34);
+    pixDestroy(&bits);
+    zstest::Page blank(800, 600);
+    blank.FrameRect({10, 10, 790, 590}, 4);
+    bits = tooltest::ToPix1(blank);
+    EXPECT_EQ(zefseg_tool::TextHeight(bits), 0);
+    pixDestroy(&bits);
+}
+
+// Resampling brings small text up to the layout's size; a low-resolution
+// page whose characters are already large in pixels is analysed as it is,
+// with its text size in the result.
+TEST(PreparationTest, ResamplesOrdinaryTextButNotTextAlreadyLargeInPixels) {
+    struct Case {
+        const char* what;
+        int32_t dpi;
+        bool largeType;
+        bool resampled;
+    };
+    const Case cases[] = {{"ordinary text at 72 dpi", 72, false, true},
+                          {"ordinary text at 100 dpi", 100, false, true},
+                          {"ordinary text at 120 dpi", 120, false, true},
+                          {"large characters at 115 dpi", 115, true, false},
+                          {"large characters at 72 dpi", 72, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PIX* pix = nullptr;
+        if (c.largeType) {
+            // Columns of characters 30 pixels high: 78 or more at 300 dpi.
+            zstest::Page page(1600, 1200);
+            for (int32_t k = 0; k < 12; ++k) page.TextColumn(1400 - 90 * k, 150, 24, 30, 30, 7);
+            pix = tooltest::ToPix8(page);
+        } else {
+            PIX* level8 = tooltest::ToPix8(DocumentPage());
+            const float f = static_cast<float>(c.dpi) / 300.0f;
+            pix = pixScale(level8, f, f);
+            pixDestroy(&level8);
+        }
+        Json got = Analyse(pix, c.dpi, WithSteps("resample"));
+        const Json& step = got["preparation"]["resample"];
+        EXPECT_EQ(step["done"].get<bool>(), c.resampled) << step.dump();
+        EXPECT_EQ(got["preparation"]["analysed"]["dpi"],
+                  c.resampled ? 300 : zefseg_tool::LibraryDpi(c.dpi));
+        const int32_t measured = step["text_height_px"].get<int32_t>();
+        EXPECT_GT(measured, 0);
+        EXPECT_EQ(step["text_height_resampled_px"].get<int32_t>(),
+                  static_cast<int32_t>(std::lround(measured * 300.0 / c.dpi)));
+        if (!c.resampled) {
+            EXPECT_NE(step["reason"].get<std::string>().find("large in pixels"),
+                      std::string::npos);
+            EXPECT_FALSE(got["regions"].empty());
+        }
+    }
+}
