@@ -61,13 +61,7 @@ RunResult RunToolWith(const std::vector<std::string>& args, const Start& start) 
                                static_cast<rlim_t>(start.fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &lim);
         }
-        std::vector<char*> argv;
-        std::string tool = ZEFSEG_TOOL_PATH;
-        argv.push_back(tool.data());
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(tool.c_str(), argv.data());
-        ::_exit(127);
+        ExecProgram(ZEFSEG_TOOL_PATH, args);
     }
     int status = 0;
     if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
@@ -217,13 +211,7 @@ pid_t StartTool(const std::vector<std::string>& args, const std::string& tmpDir 
         ::dup2(devnull, 1);
         ::dup2(devnull, 2);
         if (!tmpDir.empty()) ::setenv("TMPDIR", tmpDir.c_str(), 1);
-        std::vector<char*> argv;
-        std::string tool = ZEFSEG_TOOL_PATH;
-        argv.push_back(tool.data());
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(tool.c_str(), argv.data());
-        ::_exit(127);
+        ExecProgram(ZEFSEG_TOOL_PATH, args);
     }
     return pid;
 }
@@ -510,13 +498,7 @@ TEST(Streams, EachPageIsWrittenAsSoonAsThePagesBeforeItAre) {
         ::close(fds[0]);
         int devnull = ::open("/dev/null", O_RDWR);
         ::dup2(devnull, 2);
-        std::vector<char*> argv;
-        std::string tool = ZEFSEG_TOOL_PATH;
-        argv.push_back(tool.data());
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(tool.c_str(), argv.data());
-        ::_exit(127);
+        ExecProgram(ZEFSEG_TOOL_PATH, args);
     }
     ::close(fds[1]);
     std::string text;

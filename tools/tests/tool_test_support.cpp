@@ -53,12 +53,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
         ::dup2(out, 1);
         ::dup2(err, 2);
         ::dup2(in, 0);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
+        ExecProgram(program, args);
     }
     int status = 0;
     if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
@@ -67,6 +62,15 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     r.out = ReadFile(outPath);
     r.err = ReadFile(errPath);
     return r;
+}
+
+void ExecProgram(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
 }
 
 RunResult RunTool(const std::vector<std::string>& args) {

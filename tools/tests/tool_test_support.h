@@ -42,6 +42,11 @@ RunResult RunTool(const std::vector<std::string>& args);
 // Runs a program by path.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args);
 
+// In a forked child: replaces the process with `program` and `args` (exit
+// 127 when it cannot be started).  For tests that set up the child's
+// streams, limits or process group themselves before running the tool.
+[[noreturn]] void ExecProgram(const std::string& program, const std::vector<std::string>& args);
+
 Json ParseJson(const std::string& text);
 Json ReadJsonFile(const std::string& path);
 std::string ReadFile(const std::string& path);
