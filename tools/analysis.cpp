@@ -112,14 +112,15 @@ PreparedPage Prepare(LoadedPage loaded, const AnalysisOptions& options, bool nee
     return p;
 }
 
-// Skew of a 1-bit page in the detector's sign (positive when lines descend
-// to the right); empty when no angle was found.
-std::optional<double> BilevelSkew(PreparedPage& p) {
+// The detector's angle for a page of any depth, in its own sign (positive
+// when lines descend to the right); empty when no angle was found.
+std::optional<double> DetectSkew(int32_t width, int32_t height, ZefsegRows rows,
+                                 int32_t bitsPerPixel) {
     SkewParams params{};
-    params.width = p.bilevel.width;
-    params.height = p.bilevel.height;
-    params.rows = p.ConstRows();
-    params.bitsPerPixel = 1;
+    params.width = width;
+    params.height = height;
+    params.rows = rows;
+    params.bitsPerPixel = bitsPerPixel;
     params.angle = std::numeric_limits<double>::quiet_NaN();
     int32_t status = AutoDetect(&params);
     if (status == ZEFSEG_OK && std::isfinite(params.angle)) return params.angle;
@@ -127,6 +128,11 @@ std::optional<double> BilevelSkew(PreparedPage& p) {
         throw ToolError("skew detection failed (library status " + std::to_string(status) + ")");
     }
     return std::nullopt;
+}
+
+// Skew of the page's 1-bit rows, as DetectSkew gives it.
+std::optional<double> BilevelSkew(PreparedPage& p) {
+    return DetectSkew(p.bilevel.width, p.bilevel.height, p.ConstRows(), 1);
 }
 
 // The shear that straightens lines of `detectorDeg` across the page: the
@@ -467,19 +473,7 @@ SkewMeasure MeasureSkew(PreparedPage& p, const AnalysisOptions& options) {
     }
     RasterPage raster = PixToRaster(p.Source().pix.get(), m.depth);
     std::vector<const uint8_t*> rasterRows = raster.RowPointers();
-    SkewParams params{};
-    params.width = raster.width;
-    params.height = raster.height;
-    params.rows = rasterRows.data();
-    params.bitsPerPixel = m.depth;
-    params.angle = std::numeric_limits<double>::quiet_NaN();
-    int32_t status = AutoDetect(&params);
-    if (status == ZEFSEG_OK && std::isfinite(params.angle)) {
-        m.detectorDeg = params.angle;
-    } else if (status != ZEFSEG_OK && status != ZEFSEG_NO_ANGLE) {
-        throw ToolError("skew detection failed (library status " + std::to_string(status) +
-                        ")");
-    }
+    m.detectorDeg = DetectSkew(raster.width, raster.height, rasterRows.data(), m.depth);
     return m;
 }
 

@@ -191,6 +191,14 @@ void AddRotate(CLI::App* sub, Cli& c) {
         ->capture_default_str();
 }
 
+// `use` says what the subcommand does with the lines ("", "read ").
+void AddLineForm(CLI::App* sub, Cli& c, const std::string& use) {
+    sub->add_option("--lines", c.lineForm,
+                    "whole: " + use + "the layout's whole lines (default); pieces: AutoLineInfo's "
+                    "line pieces of each region")
+        ->check(CLI::IsMember({"whole", "pieces"}));
+}
+
 void AddDepth(CLI::App* sub, Cli& c) {
     sub->add_option("--depth", c.depth,
                     "Measure on the 1-bit page (the precise detector), on 8-bit grey or "
@@ -289,10 +297,7 @@ int main(int argc, char** argv) {
                        "(0 and 1: the plain layout)")
         ->check(CLI::IsMember({0u, 1u, 2u}));
     layout->add_flag("--no-lines", c.noLines, "Do not find the text lines of each text region");
-    layout->add_option("--lines", c.lineForm,
-                       "whole: whole lines from the layout (default); pieces: AutoLineInfo's "
-                       "line pieces of each region")
-        ->check(CLI::IsMember({"whole", "pieces"}));
+    AddLineForm(layout, c, "");
     AddReport(layout, c);
 
     CLI::App* lines = app.add_subcommand("lines", "Text lines with their component boxes");
@@ -313,10 +318,7 @@ int main(int argc, char** argv) {
     AddDirection(ocr, c);
     AddPrepare(ocr, c);
     AddRotate(ocr, c);
-    ocr->add_option("--lines", c.lineForm,
-                    "whole: read the layout's whole lines (default); pieces: AutoLineInfo's "
-                    "line pieces of each region")
-        ->check(CLI::IsMember({"whole", "pieces"}));
+    AddLineForm(ocr, c, "read ");
     AddReport(ocr, c);
 
     CLI::App* skew = app.add_subcommand("skew", "Skew angle of the page in degrees");
