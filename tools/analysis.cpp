@@ -612,6 +612,15 @@ Json Layout(LoadedPage loaded, const PageTask& task, const AnalysisOptions& opti
         }
         regions.push_back(std::move(reg));
     }
+    if (wholeLines) {
+        // A row the layout left in two regions: its later piece names the
+        // line it continues, and the text in reading order follows it there.
+        for (const RowContinuation& c : FindSplitRows(whole)) {
+            const size_t from = regions[c.region]["lines"][c.line].get<size_t>();
+            const size_t to = regions[c.nextRegion]["lines"][c.nextLine].get<size_t>();
+            lines[to]["continues"] = lines[from]["id"];
+        }
+    }
     if (options.withSeparators) {
         AddSeparators(regions, p.bilevel, LibraryDpi(p.analysisDpi), found, area);
     }

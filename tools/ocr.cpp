@@ -789,10 +789,55 @@ void RecogniseWithOwnLayout(Json& page, Pix* image, int dpi, const OcrOptions& o
 }
 
 std::string PageText(const Json& page) {
+    const Json& lines = page.value("lines", Json::array());
+    // Lines that continue a row of another region, by the line they continue.
+    std::map<std::string, std::vector<size_t>> continuations;
+    std::set<size_t> continuing;
+    std::set<std::string> ids;
+    for (const Json& line : lines) ids.insert(line.value("id", ""));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Json& c = lines[i].value("continues", Json());
+        if (!c.is_string() || !ids.count(c.get<std::string>()) ||
+            c.get<std::string>() == lines[i].value("id", "")) {
+            continue;
+        }
+        continuations[c.get<std::string>()].push_back(i);
+        continuing.insert(i);
+    }
+    // A line's text with the rest of its row after it.
+    std::set<size_t> done;
+    auto row = [&](auto&& self, size_t i) -> std::string {
+        if (!done.insert(i).second) return "";
+        std::string t = lines[i].value("text", "");
+        auto next = continuations.find(lines[i].value("id", ""));
+        if (next == continuations.end()) return t;
+        for (size_t k : next->second) {
+            std::string rest = self(self, k);
+            if (!rest.empty()) t += (t.empty() ? "" : " ") + rest;
+        }
+        return t;
+    };
     std::string out;
     for (const Json& region : page.value("regions", Json::array())) {
         if (region.value("type", "") != "text") continue;
-        std::string t = region.value("text", "");
+        const Json& indices = region.value("lines", Json::array());
+        bool split = false;
+        for (const Json& index : indices) {
+            const size_t i = index.get<size_t>();
+            split = split || continuing.count(i) > 0 ||
+                    (i < lines.size() && continuations.count(lines[i].value("id", "")) > 0);
+        }
+        std::string t;
+        if (!split) {
+            t = region.value("text", "");
+        } else {
+            for (const Json& index : indices) {
+                const size_t i = index.get<size_t>();
+                if (i >= lines.size() || continuing.count(i) > 0) continue;
+                std::string line = row(row, i);
+                if (!line.empty()) t += (t.empty() ? "" : "\n") + line;
+            }
+        }
         if (t.empty()) continue;
         out += (out.empty() ? "" : "\n\n") + t;
     }

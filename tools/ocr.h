@@ -79,7 +79,9 @@ void RecognisePage(Json& page, Pix* image, int dpi, const OcrOptions& options,
 void RecogniseWithOwnLayout(Json& page, Pix* image, int dpi, const OcrOptions& options);
 
 // The page's text in reading order: regions separated by an empty line,
-// lines by line breaks.
+// lines by line breaks.  A line that "continues" a line of another region
+// (a row the layout left in two regions side by side) is read at the end of
+// that line, joined by a space, and left out of its own region's text.
 std::string PageText(const Json& page);
 
 }  // namespace zefseg_tool

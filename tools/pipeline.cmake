@@ -79,6 +79,7 @@ add_library(zefseg_pipeline STATIC
   ${_zefseg_pipeline_dir}/prepare_borders.cpp
   ${_zefseg_pipeline_dir}/prepare_page.cpp
   ${_zefseg_pipeline_dir}/separators.cpp
+  ${_zefseg_pipeline_dir}/split_rows.cpp
   ${_zefseg_pipeline_dir}/text_lines.cpp)
 set_target_properties(zefseg_pipeline PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_compile_features(zefseg_pipeline PUBLIC cxx_std_20)

@@ -474,21 +474,32 @@ std::vector<Span> JoinRound(std::vector<Span> pieces, int32_t maxGap, const std:
 // Rows of marks much thinner than a line (dots and accents above a row,
 // the small reading marks beside a column) are no lines of their own: each
 // joins the neighbouring line it runs along, when one lies within half a
-// line height across.
+// line height across.  A short one that runs along no line but lies just
+// beyond a line's end, mostly within its height (the two dots of a colon,
+// a full stop the layout kept as a mark of its own), joins that line.
 std::vector<Span> AbsorbThinRows(std::vector<Span> rows, int32_t height) {
     const size_t n = rows.size();
+    const int32_t reach = kLooseReachPct * height / 100;
     std::vector<int32_t> parent(n);
     for (size_t i = 0; i < n; ++i) parent[i] = static_cast<int32_t>(i);
     for (size_t i = 0; i < n; ++i) {
         const Span& t = rows[i];
         if (100 * t.Across() >= kThinRowPct * height) continue;
-        int32_t best = -1;
-        int32_t bestGap = 0;
+        int32_t best = -1, bestGap = 0;
+        int32_t beside = -1, besideGap = 0;
         for (size_t j = 0; j < n; ++j) {
             const Span& l = rows[j];
             if (j == i || 100 * l.Across() < kThinRowPct * height) continue;
             const int32_t along = std::min(t.a1, l.a1) - std::max(t.a0, l.a0);
-            if (2 * along < t.Along()) continue;
+            if (2 * along < t.Along()) {
+                const int32_t end = std::max(l.a0 - t.a1, t.a0 - l.a1);
+                if (along <= 0 && end <= reach && t.Along() <= height &&
+                    2 * AcrossOverlap(l, t) >= t.Across() && (beside < 0 || end < besideGap)) {
+                    beside = static_cast<int32_t>(j);
+                    besideGap = end;
+                }
+                continue;
+            }
             const int32_t gap = std::max(l.c0 - t.c1, t.c0 - l.c1);
             if (2 * gap > height) continue;
             if (best < 0 || gap < bestGap) {
@@ -496,7 +507,12 @@ std::vector<Span> AbsorbThinRows(std::vector<Span> rows, int32_t height) {
                 bestGap = gap;
             }
         }
-        if (best >= 0) parent[i] = best;  // thin rows never take others in
+        // Thin rows never take others in.
+        if (best >= 0) {
+            parent[i] = best;
+        } else if (beside >= 0) {
+            parent[i] = beside;
+        }
     }
     std::vector<Span> out;
     std::vector<int32_t> slot(n, -1);

@@ -99,4 +99,18 @@ std::vector<std::vector<WholeLine>> FindWholeLines(const InkRows& page,
                                                    const std::vector<TextRegionBox>& regions,
                                                    const std::vector<LineEntryBox>& entries);
 
+// A row of text the layout left in two regions side by side: the first line
+// of region `nextRegion` is the rest of the last line of region `region`
+// (indices into the regions handed to FindSplitRows, and into their lines).
+struct RowContinuation {
+    size_t region = 0, line = 0;
+    size_t nextRegion = 0, nextLine = 0;
+};
+
+// The rows split between regions (tools/split_rows.cpp): for each region's
+// whole lines (same order as the layout's regions, empty for regions
+// without text), the pairs of pieces that are one row.  Each piece
+// continues at most one row and is continued at most once.
+std::vector<RowContinuation> FindSplitRows(const std::vector<std::vector<WholeLine>>& regions);
+
 }  // namespace zefseg_tool
