@@ -241,6 +241,27 @@ TEST(Ocr, PageWithoutTextGivesEmptyText) {
     }
 }
 
+TEST(Ocr, PageTextReadsTheRestOfASplitRowAfterItsStart) {
+    // The last row of a paragraph in two regions: "frei" in r2, the rest of
+    // the row ("gesprochen") the first line of r4, after the signature r3.
+    Json page;
+    page["regions"] = Json::array(
+        {{{"id", "r1"}, {"type", "text"}, {"text", "the paragraph"}, {"lines", {0}}},
+         {{"id", "r2"}, {"type", "text"}, {"text", "Natur frei"}, {"lines", {1}}},
+         {{"id", "r3"}, {"type", "text"}, {"text", "B. Monatsschr."}, {"lines", {2}}},
+         {{"id", "r4"}, {"type", "text"}, {"text", "block read"}, {"lines", {3, 4}}}});
+    page["lines"] = Json::array({{{"id", "r1_l0"}, {"text", "the paragraph"}},
+                                 {{"id", "r2_l0"}, {"text", "Natur frei"}},
+                                 {{"id", "r3_l0"}, {"text", "B. Monatsschr."}},
+                                 {{"id", "r4_l0"}, {"text", "gesprochen"}, {"continues", "r2_l0"}},
+                                 {{"id", "r4_l1"}, {"text", "(na-"}}});
+    EXPECT_EQ(PageText(page),
+              "the paragraph\n\nNatur frei gesprochen\n\nB. Monatsschr.\n\n(na-");
+    // A piece that names no line of the page keeps its place.
+    page["lines"][3]["continues"] = "r9_l0";
+    EXPECT_EQ(PageText(page), "the paragraph\n\nNatur frei\n\nB. Monatsschr.\n\nblock read");
+}
+
 TEST(Ocr, LineTheRecogniserCannotTakeIsSkippedWithANote) {
     SKIP_UNLESS_MODELS("eng");
     Json page = {{"width", 400}, {"height", 300}};

@@ -259,6 +259,37 @@ TEST(RowStep, RowOfSpecksBetweenLinesIsNoLine) {
     for (size_t i = 0; i < rows.size(); ++i) EXPECT_TRUE(Near(lines[0][i].box, rows[i], 0)) << i;
 }
 
+TEST(RowStep, ColonAndFullStopTheLayoutKeptApartJoinTheirLine) {
+    // The layout made an entry of each dot of a colon after the row's last
+    // word, and of a full stop after the next row; each is far thinner than
+    // a line and lies just beyond the end, at the row's height.  A dash as
+    // long as a word beside the end of the third row stays out: no mark.
+    zstest::Page page(900, 400);
+    std::vector<LineEntryBox> entries;
+    std::vector<zstest::Box> rows;
+    for (int32_t r = 0; r < 3; ++r) {
+        rows.push_back(page.TextRow(50, 50 + r * 80, 20, kGlyphW, kGlyphH, kSpace, nullptr, r));
+        entries.push_back({Box{rows.back().left, rows.back().top, rows.back().right, rows.back().bottom}, 4});
+    }
+    const int32_t end = rows[0].right;
+    const zstest::Box dots[] = {{end + 8, 56, end + 14, 62}, {end + 8, 72, end + 14, 78},
+                                {rows[1].right + 6, 152, rows[1].right + 12, 158}};
+    for (const zstest::Box& d : dots) {
+        page.FillRect(d);
+        entries.push_back({Box{d.left, d.top, d.right, d.bottom}, 6});
+    }
+    const zstest::Box dash{rows[2].right + 8, 228, rows[2].right + 78, 234};
+    page.FillRect(dash);
+    entries.push_back({Box{dash.left, dash.top, dash.right, dash.bottom}, 6});
+    const std::vector<TextRegionBox> region{{Box{40, 40, 800, 300}, false}};
+    const auto lines = FindWholeLines(InkRows{page.rows(), page.width(), page.height()}, region, entries);
+    ASSERT_EQ(lines[0].size(), rows.size()) << Describe(lines[0]);
+    EXPECT_TRUE(Near(lines[0][0].box, zstest::Union(rows[0], zstest::Union(dots[0], dots[1])), 0))
+        << Describe(lines[0]);
+    EXPECT_TRUE(Near(lines[0][1].box, zstest::Union(rows[1], dots[2]), 0)) << Describe(lines[0]);
+    EXPECT_TRUE(Near(lines[0][2].box, rows[2], 0)) << Describe(lines[0]);
+}
+
 TEST(RowStep, BaselineRunsAlongTheLettersNotTheDescenders) {
     zstest::Page page(900, 300);
     // Letters standing on row 129 (bottom 130), every fourth one reaching
@@ -350,5 +381,83 @@ TEST(RowStep, InkRunsMatchPixelByPixelReading) {
                                        [&](int32_t x0, int32_t x1) { found.emplace_back(x0, x1); });
             EXPECT_EQ(found, expected) << "width " << width << ", density " << density;
         }
+    }
+}
+
+// Lines by their boxes, for the step that links rows split between regions.
+WholeLine LineAt(int32_t l, int32_t t, int32_t r, int32_t b, bool vertical = false) {
+    WholeLine line;
+    line.box = zefseg_tool::Box{l, t, r, b};
+    line.vertical = vertical;
+    return line;
+}
+
+// The foot of a page as the layout leaves it: a paragraph (its last full
+// line at y 1650 to 1690), then the last row cut in two, its left part a
+// region of its own and its right part the first line of a small region whose second
+// line is the catch-word under it, and the signature line below the left
+// part.  `gap` is the white between the two parts, `rightTop` the top of the
+// right part, `over` the extent of the line above.
+std::vector<std::vector<WholeLine>> SplitFoot(int32_t gap, int32_t rightTop = 1699,
+                                              int32_t overLeft = 110, int32_t overRight = 925) {
+    const int32_t cut = 737;
+    return {
+        {LineAt(110, 1605, 925, 1645), LineAt(overLeft, 1650, overRight, 1690)},
+        {LineAt(114, 1696, cut, 1739)},
+        {LineAt(147, 1744, 751, 1785)},
+        {LineAt(cut + gap, rightTop, 923, rightTop + 38), LineAt(820, 1744, 900, 1778)},
+    };
+}
+
+TEST(SplitRows, TheRestOfARowInARegionBesideItContinuesIt) {
+    const auto links = zefseg_tool::FindSplitRows(SplitFoot(28));
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].region, 1u);
+    EXPECT_EQ(links[0].line, 0u);
+    EXPECT_EQ(links[0].nextRegion, 3u);
+    EXPECT_EQ(links[0].nextLine, 0u);
+
+    // Turned a quarter clockwise, the rows become columns read right to left
+    // and the same pieces continue each other down the column.
+    auto turned = SplitFoot(28);
+    for (auto& region : turned) {
+        for (WholeLine& l : region) {
+            const zefseg_tool::Box b = l.box;
+            l = LineAt(3000 - b.bottom, b.left, 3000 - b.top, b.right, true);
+        }
+    }
+    const auto down = zefseg_tool::FindSplitRows(turned);
+    ASSERT_EQ(down.size(), 1u);
+    EXPECT_EQ(down[0].region, 1u);
+    EXPECT_EQ(down[0].nextRegion, 3u);
+}
+
+TEST(SplitRows, PiecesThatAreNoOneRowStayApart) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<WholeLine>> regions;
+    };
+    // Two columns whose first lines sit on one row right under a heading
+    // across both; the left column holds a single line.
+    std::vector<std::vector<WholeLine>> columns = {
+        {LineAt(100, 150, 1300, 190)},
+        {LineAt(100, 200, 680, 240)},
+        {LineAt(740, 200, 1300, 240), LineAt(740, 250, 1300, 290)},
+    };
+    const Case cases[] = {
+        {"a gap wider than the line is high", SplitFoot(44)},
+        {"the right part a row lower", SplitFoot(28, 1730)},
+        {"the line above stops before the gap", SplitFoot(28, 1699, 110, 740)},
+        {"the line above is narrower than the row", SplitFoot(28, 1699, 110, 860)},
+        {"a heading over two columns", columns},
+        {"another region's second line",
+         {{LineAt(110, 1650, 925, 1690)}, {LineAt(114, 1696, 737, 1739)},
+          {LineAt(765, 1560, 923, 1600), LineAt(765, 1699, 923, 1737)}}},
+        {"a horizontal piece beside a column",
+         {{LineAt(110, 1650, 925, 1690)}, {LineAt(114, 1696, 737, 1739)},
+          {LineAt(765, 1699, 803, 1737, true)}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(zefseg_tool::FindSplitRows(c.regions).empty()) << c.what;
     }
 }
