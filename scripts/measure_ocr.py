@@ -331,7 +331,10 @@ def main():
             if not any(prep.get(k, {}).get("done") for k in ("resample", "deskew")):
                 mine = [(r, []) for r in ours["regions"] if r.get("type") == "text"]
                 text = read_through(reader, mine, lang, vertical_lang, False)
-                checks.append((name, lang, normalised(text) == normalised(ours.get("text", "")),
+                # Each region's own text (the page text reads a row split
+                # between two regions as one, which a cut region cannot).
+                own = "\n\n".join(r["text"] for r, _ in mine if r.get("text"))
+                checks.append((name, lang, normalised(text) == normalised(own),
                                cer(normalised(text), normalised(truth))[0]))
 
     def find(name, lang, label):
@@ -384,8 +387,8 @@ def main():
         out += ["The cutting is checked in the same run: our own text regions, cut and read "
                 "by the script as it reads the ground-truth regions, give %s." % "; ".join(
                     "%s `--lang %s`: %s (CER %s)" % (
-                        n, l, "the very text of `--level region`" if same
-                        else "a text other than `--level region`'s", cell(c))
+                        n, l, "the very text of `--level region`'s regions" if same
+                        else "a text other than that of `--level region`'s regions", cell(c))
                     for n, l, same, c in checks), ""]
     out += ["### Our layout against the ground-truth layout", "",
             "CER through our layout over the CER through the ground-truth text regions, both "
