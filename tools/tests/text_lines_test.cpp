@@ -242,14 +242,22 @@ TEST(RowStep, ColumnsInOneRegionAreNotJoinedAcrossTheirGutter) {
     }
 }
 
+// Three rows of `glyphs` glyphs 80 pixels apart, each a line entry of the
+// layout; returns their boxes.
+std::vector<zstest::Box> ThreeRows(zstest::Page& page, int32_t glyphs,
+                                   std::vector<LineEntryBox>& entries) {
+    std::vector<zstest::Box> rows;
+    for (int32_t r = 0; r < 3; ++r) {
+        rows.push_back(page.TextRow(50, 50 + r * 80, glyphs, kGlyphW, kGlyphH, kSpace, nullptr, r));
+        entries.push_back({Box{rows.back().left, rows.back().top, rows.back().right, rows.back().bottom}, 4});
+    }
+    return rows;
+}
+
 TEST(RowStep, RowOfSpecksBetweenLinesIsNoLine) {
     zstest::Page page(900, 400);
     std::vector<LineEntryBox> entries;
-    std::vector<zstest::Box> rows;
-    for (int32_t r = 0; r < 3; ++r) {
-        rows.push_back(page.TextRow(50, 50 + r * 80, 24, kGlyphW, kGlyphH, kSpace, nullptr, r));
-        entries.push_back({Box{rows.back().left, rows.back().top, rows.back().right, rows.back().bottom}, 4});
-    }
+    const std::vector<zstest::Box> rows = ThreeRows(page, 24, entries);
     // Dust between the first two rows, which the layout took for a line.
     for (int32_t x = 60; x < 600; x += 20) page.FillRect({x, 104, x + 3, 107});
     entries.push_back({Box{60, 104, 583, 107}, 4});
@@ -266,11 +274,7 @@ TEST(RowStep, ColonAndFullStopTheLayoutKeptApartJoinTheirLine) {
     // long as a word beside the end of the third row stays out: no mark.
     zstest::Page page(900, 400);
     std::vector<LineEntryBox> entries;
-    std::vector<zstest::Box> rows;
-    for (int32_t r = 0; r < 3; ++r) {
-        rows.push_back(page.TextRow(50, 50 + r * 80, 20, kGlyphW, kGlyphH, kSpace, nullptr, r));
-        entries.push_back({Box{rows.back().left, rows.back().top, rows.back().right, rows.back().bottom}, 4});
-    }
+    const std::vector<zstest::Box> rows = ThreeRows(page, 20, entries);
     const int32_t end = rows[0].right;
     const zstest::Box dots[] = {{end + 8, 56, end + 14, 62}, {end + 8, 72, end + 14, 78},
                                 {rows[1].right + 6, 152, rows[1].right + 12, 158}};
