@@ -21,12 +21,6 @@ using namespace tooltest;
 
 namespace {
 
-struct PixHolder {
-    PIX* pix;
-    explicit PixHolder(PIX* p) : pix(p) {}
-    ~PixHolder() { pixDestroy(&pix); }
-};
-
 // A small page with horizontal text, a column of vertical text, a ruled
 // table and a solid picture: every kind the layout reports.
 zstest::Page MixedPage(int seed = 0) {
@@ -221,10 +215,9 @@ TEST(InputFormats, EveryPageOfAMultiPageTiffIsProcessed) {
         zstest::Page p(300 + 40 * i, 200 + 20 * i);
         p.TextBlock(20, 20, 3 + i, 10, 10, 12, 4, 24);
         p.FillRect({0, 0, 3 + i, 3 + i});
-        PixHolder pix(ToPix1(p));
-        ASSERT_EQ(0, pixWriteTiff(tif.c_str(), pix.pix, IFF_TIFF_G4, i == 0 ? "w" : "a"));
         pages.push_back(p);
     }
+    ASSERT_TRUE(WriteTiffPages(pages, tif));
     // One bilevel page per TIFF page, pixel for pixel.
     RunResult b = RunTool({"binarize", tif, "--out-dir", dir / "bin", "-q"});
     ASSERT_EQ(b.exitCode, 0) << b.err;

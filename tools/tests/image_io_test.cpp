@@ -12,15 +12,10 @@
 #include "tool_test_support.h"
 
 using namespace zefseg_tool;
+using tooltest::PixHolder;
 using tooltest::TempDir;
 
 namespace {
-
-struct PixHolder {
-    PIX* pix;
-    explicit PixHolder(PIX* p) : pix(p) {}
-    ~PixHolder() { pixDestroy(&pix); }
-};
 
 bool RowBit(const BilevelPage& page, int32_t x, int32_t y) {
     return (page.Row(y)[x / 8] & (0x80 >> (x % 8))) != 0;
@@ -124,12 +119,12 @@ TEST(Binarization, DarkPixelsBecomeInkWithEveryMethod) {
 TEST(PageFiles, MultiPageTiffCountsAndReadsEachPage) {
     TempDir dir;
     std::string path = dir / "three.tif";
+    std::vector<zstest::Page> pages;
     for (int i = 0; i < 3; ++i) {
-        zstest::Page p(100 + 10 * i, 80);
-        p.FillRect({i * 10, 5, i * 10 + 5, 70});
-        PixHolder pix(tooltest::ToPix1(p));
-        ASSERT_EQ(0, pixWriteTiff(path.c_str(), pix.pix, IFF_TIFF_G4, i == 0 ? "w" : "a"));
+        pages.emplace_back(100 + 10 * i, 80);
+        pages.back().FillRect({i * 10, 5, i * 10 + 5, 70});
     }
+    ASSERT_TRUE(tooltest::WriteTiffPages(pages, path));
     EXPECT_EQ(CountPages(path).pages, 3);
     EXPECT_EQ(CountPages(path).readable, 3);
     for (int i = 0; i < 3; ++i) {

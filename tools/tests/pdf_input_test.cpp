@@ -21,12 +21,6 @@ namespace {
 
 const char* const kImg2Pdf = "/usr/bin/img2pdf";
 
-struct PixHolder {
-    explicit PixHolder(PIX* p) : pix(p) {}
-    ~PixHolder() { pixDestroy(&pix); }
-    PIX* pix;
-};
-
 // True when two images have the same size and pixels (any depth, compared
 // as they are).
 bool SamePixels(PIX* a, PIX* b) {

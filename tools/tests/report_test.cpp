@@ -19,12 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct PixHolder {
-    PIX* pix;
-    explicit PixHolder(PIX* p) : pix(p) {}
-    ~PixHolder() { pixDestroy(&pix); }
-};
-
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
@@ -178,10 +172,8 @@ TEST(ReportWriter, MultiPageTiffGetsFullResolutionPicturesOfItsOwn) {
     TempDir dir;
     zstest::Page page(2400, 400);  // wider than the view: full size differs
     page.TextBlock(40, 40, 4, 60, 20, 28, 8, 60);
-    PixHolder pix(ToPix1(page));
     const std::string tif = dir / "two.tif";
-    ASSERT_EQ(pixWriteTiff(tif.c_str(), pix.pix, IFF_TIFF_G4, "w"), 0);
-    ASSERT_EQ(pixWriteTiff(tif.c_str(), pix.pix, IFF_TIFF_G4, "a"), 0);
+    ASSERT_TRUE(WriteTiffPages({page, page}, tif));
     RunResult r = RunTool({"layout", tif, "--out-dir", dir / "out", "--report", "-q"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string html = ReadFile(dir / "out/report/pages/p0002.html");

@@ -25,12 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct PixHolder {
-    PIX* pix;
-    explicit PixHolder(PIX* p) : pix(p) {}
-    ~PixHolder() { pixDestroy(&pix); }
-};
-
 // How the tool is started: a limit on the size of any file it writes (the
 // full disk: writes past it fail with EFBIG), what its stdin and stdout
 // are, and its TMPDIR.
@@ -388,10 +382,7 @@ TEST(PixelLimit, WorkersStartOnlyWhileThePagesFitInMemory) {
 TEST(DamagedFiles, ABrokenTiffDirectoryFailsThePageWhereItBreaks) {
     TempDir dir;
     std::string tif = dir / "scan.tif";
-    for (int i = 0; i < 3; ++i) {
-        PixHolder pix(ToPix1(SmallPage(i)));
-        ASSERT_EQ(0, pixWriteTiff(tif.c_str(), pix.pix, IFF_TIFF_G4, i == 0 ? "w" : "a"));
-    }
+    ASSERT_TRUE(WriteTiffPages({SmallPage(0), SmallPage(1), SmallPage(2)}, tif));
     std::string t = ReadFile(tif);
     ASSERT_EQ(t.substr(0, 2), "II");
     const uint32_t ifd = GetLe(t, 4, 4);
@@ -653,10 +644,7 @@ TEST(StandardStreams, PagesComeFromStdinAndImagesGoToStdout) {
 TEST(Naming, PerPageNamesOverlaysAndVersion) {
     TempDir dir;
     std::string tif = dir / "scan.tif";
-    for (int i = 0; i < 2; ++i) {
-        PixHolder pix(ToPix1(SmallPage(i)));
-        ASSERT_EQ(0, pixWriteTiff(tif.c_str(), pix.pix, IFF_TIFF_G4, i == 0 ? "w" : "a"));
-    }
+    ASSERT_TRUE(WriteTiffPages({SmallPage(0), SmallPage(1)}, tif));
     // The pages of scan.tif into scan.page.xml: scan-p001.page.xml.
     RunResult r = RunTool({"layout", tif, "--format", "page", "-o", dir / "scan.page.xml"});
     ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -170,6 +170,14 @@ bool WritePix(PIX* pix, const std::string& path, int format, int dpi) {
     return pixWrite(path.c_str(), pix, format) == 0;
 }
 
+bool WriteTiffPages(const std::vector<zstest::Page>& pages, const std::string& path) {
+    for (size_t i = 0; i < pages.size(); ++i) {
+        PixHolder pix(ToPix1(pages[i]));
+        if (pixWriteTiff(path.c_str(), pix.pix, IFF_TIFF_G4, i == 0 ? "w" : "a") != 0) return false;
+    }
+    return !pages.empty();
+}
+
 zstest::Page ReadPage(const std::string& path) {
     PIX* pix = pixRead(path.c_str());
     if (!pix) return zstest::Page(0, 0);

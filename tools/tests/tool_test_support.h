@@ -75,8 +75,19 @@ void ExpectValidXml(const std::string& file, const std::string& schemaName);
 // own conversion): 1-bit with 1 = ink, or 8-bit grey with ink 0 and paper 255.
 PIX* ToPix1(const zstest::Page& page);
 PIX* ToPix8(const zstest::Page& page);
+// Owns a Leptonica image for as long as a test needs it.
+struct PixHolder {
+    explicit PixHolder(PIX* p) : pix(p) {}
+    ~PixHolder() { pixDestroy(&pix); }
+    PixHolder(const PixHolder&) = delete;
+    PixHolder& operator=(const PixHolder&) = delete;
+    PIX* pix;
+};
 // Writes with a Leptonica format (IFF_PNG, IFF_TIFF_G4, ...); true on success.
 bool WritePix(PIX* pix, const std::string& path, int format, int dpi = 0);
+// Writes the pages as one bilevel (G4) TIFF file, one directory a page, in
+// order; true on success.
+bool WriteTiffPages(const std::vector<zstest::Page>& pages, const std::string& path);
 // Reads a 1-bit image back as a page (1 = ink); a page of 0 x 0 on failure.
 zstest::Page ReadPage(const std::string& path);
 
