@@ -144,6 +144,22 @@ std::string TakeText(char* text) {
     return s;
 }
 
+// The word the iterator stands on.
+WordRead ReadWord(const tesseract::ResultIterator& it) {
+    WordRead word;
+    it.BoundingBox(tesseract::RIL_WORD, &word.box[0], &word.box[1], &word.box[2], &word.box[3]);
+    word.text = TakeText(it.GetUTF8Text(tesseract::RIL_WORD));
+    word.confidence = it.Confidence(tesseract::RIL_WORD);
+    return word;
+}
+
+// Appends `part` to `text`, after `separator` unless either is empty.
+void AppendPart(std::string& text, const std::string& part, const char* separator) {
+    if (part.empty()) return;
+    if (!text.empty()) text += separator;
+    text += part;
+}
+
 Json BoxJson(const int32_t (&b)[4]) { return Json::array({b[0], b[1], b[2], b[3]}); }
 
 double Fraction(float confidence) {
@@ -277,11 +293,7 @@ public:
                 line.confidence = it->Confidence(tesseract::RIL_TEXTLINE);
                 lines.push_back(std::move(line));
             }
-            WordRead word;
-            it->BoundingBox(tesseract::RIL_WORD, &word.box[0], &word.box[1], &word.box[2],
-                            &word.box[3]);
-            word.text = TakeText(it->GetUTF8Text(tesseract::RIL_WORD));
-            word.confidence = it->Confidence(tesseract::RIL_WORD);
+            WordRead word = ReadWord(*it);
             if (!word.text.empty()) lines.back().words.push_back(std::move(word));
         } while (it->Next(tesseract::RIL_WORD));
         return lines;
@@ -306,25 +318,23 @@ private:
     PixPtr CropOnPaper(const int32_t (&box)[4], int32_t pad) const {
         BOX* b = boxCreate(box[0], box[1], box[2] - box[0], box[3] - box[1]);
         PixPtr part(pixClipRectangle(image_, b, nullptr));
+        PixPtr inkPart(part && ink_ && pixGetDepth(part.get()) > 1
+                           ? pixClipRectangle(ink_, b, nullptr)
+                           : nullptr);
         boxDestroy(&b);
         if (!part) return nullptr;
         l_uint32 white = 0;
         pixGetBlackOrWhiteVal(part.get(), L_GET_WHITE_VAL, &white);
-        if (ink_ && pixGetDepth(part.get()) > 1) {
+        if (inkPart) {
             // Grey strokes on white paper: the page's own binarisation says
             // where the ink is (with a pixel of its grey edge), the rest
             // becomes white, so that the recogniser's threshold, taken from
             // this part alone, cannot read paper or show-through as ink.
-            BOX* ib = boxCreate(box[0], box[1], box[2] - box[0], box[3] - box[1]);
-            PixPtr inkPart(pixClipRectangle(ink_, ib, nullptr));
-            boxDestroy(&ib);
-            if (inkPart) {
-                PixPtr grown(pixDilateBrick(nullptr, inkPart.get(), 3, 3));
-                if (grown && pixGetWidth(grown.get()) == pixGetWidth(part.get()) &&
-                    pixGetHeight(grown.get()) == pixGetHeight(part.get())) {
-                    pixInvert(grown.get(), grown.get());
-                    pixSetMasked(part.get(), grown.get(), white);
-                }
+            PixPtr grown(pixDilateBrick(nullptr, inkPart.get(), 3, 3));
+            if (grown && pixGetWidth(grown.get()) == pixGetWidth(part.get()) &&
+                pixGetHeight(grown.get()) == pixGetHeight(part.get())) {
+                pixInvert(grown.get(), grown.get());
+                pixSetMasked(part.get(), grown.get(), white);
             }
         }
         return PixPtr(pixAddBorderGeneral(part.get(), pad, pad, pad, pad, white));
@@ -337,12 +347,13 @@ private:
     double seconds_ = 0;
 };
 
+Json WordJson(const WordRead& w) {
+    return {{"text", w.text}, {"bbox", BoxJson(w.box)}, {"confidence", Fraction(w.confidence)}};
+}
+
 Json WordsJson(const std::vector<WordRead>& words) {
     Json out = Json::array();
-    for (const WordRead& w : words) {
-        out.push_back({{"text", w.text}, {"bbox", BoxJson(w.box)},
-                       {"confidence", Fraction(w.confidence)}});
-    }
+    for (const WordRead& w : words) out.push_back(WordJson(w));
     return out;
 }
 
@@ -481,7 +492,7 @@ private:
                 line["note"] = reason;
                 Note(line, reason);
             }
-            if (!lineText.empty()) text += (text.empty() ? "" : "\n") + lineText;
+            AppendPart(text, lineText, "\n");
             for (const Json& w : words) all.push_back(w);
         }
         region["text"] = text;
@@ -521,7 +532,7 @@ private:
                 line["region"] = region.value("id", "");
                 line["source"] = "recogniser";
                 PutText(line, words, lineText);
-                text += (text.empty() ? "" : "\n") + lineText;
+                AppendPart(text, lineText, "\n");
                 indices.push_back(lines.size());
                 lines.push_back(std::move(line));
             }
@@ -553,8 +564,7 @@ private:
             // The region reads as the recogniser read the block: its lines
             // may cut the layout's pieces of a line differently.
             for (const LineRead& l : read.lines) {
-                std::string lineText = JoinWords(WordsJson(l.words));
-                if (!lineText.empty()) text += (text.empty() ? "" : "\n") + lineText;
+                AppendPart(text, JoinWords(WordsJson(l.words)), "\n");
             }
         }
         if (!reason.empty()) {
@@ -745,14 +755,9 @@ void RecogniseWithOwnLayout(Json& page, Pix* image, int dpi, const OcrOptions& o
                     reg["lines"].push_back(lines.size());
                     lines.push_back(std::move(line));
                 }
-                WordRead w;
-                it->BoundingBox(tesseract::RIL_WORD, &w.box[0], &w.box[1], &w.box[2], &w.box[3]);
-                w.text = TakeText(it->GetUTF8Text(tesseract::RIL_WORD));
-                w.confidence = it->Confidence(tesseract::RIL_WORD);
+                WordRead w = ReadWord(*it);
                 if (w.text.empty()) continue;
-                lines[reg["lines"].back().get<size_t>()]["words"].push_back(
-                    {{"text", w.text}, {"bbox", BoxJson(w.box)},
-                     {"confidence", Fraction(w.confidence)}});
+                lines[reg["lines"].back().get<size_t>()]["words"].push_back(WordJson(w));
             } while (it->Next(tesseract::RIL_WORD));
         }
         for (Json& reg : regions) {
@@ -763,8 +768,7 @@ void RecogniseWithOwnLayout(Json& page, Pix* image, int dpi, const OcrOptions& o
                 Json& line = lines[index.get<size_t>()];
                 Json words = line["words"];
                 PutText(line, words, JoinWords(words));
-                const std::string& t = line["text"].get_ref<const std::string&>();
-                if (!t.empty()) text += (text.empty() ? "" : "\n") + t;
+                AppendPart(text, line["text"].get_ref<const std::string&>(), "\n");
                 for (const Json& w : words) all.push_back(w);
             }
             reg["text"] = text;
@@ -812,8 +816,7 @@ std::string PageText(const Json& page) {
         auto next = continuations.find(lines[i].value("id", ""));
         if (next == continuations.end()) return t;
         for (size_t k : next->second) {
-            std::string rest = self(self, k);
-            if (!rest.empty()) t += (t.empty() ? "" : " ") + rest;
+            AppendPart(t, self(self, k), " ");
         }
         return t;
     };
@@ -834,12 +837,10 @@ std::string PageText(const Json& page) {
             for (const Json& index : indices) {
                 const size_t i = index.get<size_t>();
                 if (i >= lines.size() || continuing.count(i) > 0) continue;
-                std::string line = row(row, i);
-                if (!line.empty()) t += (t.empty() ? "" : "\n") + line;
+                AppendPart(t, row(row, i), "\n");
             }
         }
-        if (t.empty()) continue;
-        out += (out.empty() ? "" : "\n\n") + t;
+        AppendPart(out, t, "\n\n");
     }
     return out;
 }
