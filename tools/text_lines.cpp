@@ -471,6 +471,15 @@ std::vector<Span> JoinRound(std::vector<Span> pieces, int32_t maxGap, const std:
     return out;
 }
 
+// True when the mark `c` belongs at an end of the line `l`: no further
+// beyond it than half the line height along, and mostly within its height
+// across (a comma, the dots of a colon); `gap` is then how far beyond
+// (negative where they overlap along).
+bool BesideEnd(const Span& l, const Span& c, int32_t height, int32_t* gap) {
+    *gap = std::max(l.a0 - c.a1, c.a0 - l.a1);
+    return *gap <= kLooseReachPct * height / 100 && 2 * AcrossOverlap(l, c) >= c.Across();
+}
+
 // Rows of marks much thinner than a line (dots and accents above a row,
 // the small reading marks beside a column) are no lines of their own: each
 // joins the neighbouring line it runs along, when one lies within half a
@@ -479,7 +488,6 @@ std::vector<Span> JoinRound(std::vector<Span> pieces, int32_t maxGap, const std:
 // a full stop the layout kept as a mark of its own), joins that line.
 std::vector<Span> AbsorbThinRows(std::vector<Span> rows, int32_t height) {
     const size_t n = rows.size();
-    const int32_t reach = kLooseReachPct * height / 100;
     std::vector<int32_t> parent(n);
     for (size_t i = 0; i < n; ++i) parent[i] = static_cast<int32_t>(i);
     for (size_t i = 0; i < n; ++i) {
@@ -492,9 +500,9 @@ std::vector<Span> AbsorbThinRows(std::vector<Span> rows, int32_t height) {
             if (j == i || 100 * l.Across() < kThinRowPct * height) continue;
             const int32_t along = std::min(t.a1, l.a1) - std::max(t.a0, l.a0);
             if (2 * along < t.Along()) {
-                const int32_t end = std::max(l.a0 - t.a1, t.a0 - l.a1);
-                if (along <= 0 && end <= reach && t.Along() <= height &&
-                    2 * AcrossOverlap(l, t) >= t.Across() && (beside < 0 || end < besideGap)) {
+                int32_t end = 0;
+                if (along <= 0 && t.Along() <= height && BesideEnd(l, t, height, &end) &&
+                    (beside < 0 || end < besideGap)) {
                     beside = static_cast<int32_t>(j);
                     besideGap = end;
                 }
@@ -559,10 +567,8 @@ std::vector<int32_t> LinesOf(const std::vector<Span>& comps, const CentreGrid& g
         near.a1 += reach + kHugePct * height / 100;
         grid.ForEachIn(near, [&](int32_t k) {
             const size_t u = static_cast<size_t>(k);
-            const Span& c = comps[u];
-            if (inside[u] || 2 * AcrossOverlap(l, c) < c.Across()) return;
-            const int32_t d = std::max(l.a0 - c.a1, c.a0 - l.a1);
-            if (d <= reach) offer(u, static_cast<int32_t>(i), d);
+            int32_t d = 0;
+            if (!inside[u] && BesideEnd(l, comps[u], height, &d)) offer(u, static_cast<int32_t>(i), d);
         });
     }
     return best;
