@@ -135,13 +135,27 @@ std::optional<double> BilevelSkew(PreparedPage& p) {
     return DetectSkew(p.bilevel.width, p.bilevel.height, p.ConstRows(), 1);
 }
 
-// The shear that straightens lines of `detectorDeg` across the page: the
-// drift of a line over the full width.  Lines descending to the right need
-// the right side raised.
+// The drift of a line of `detectorDeg` over the full width, the correction
+// the shear takes: lines descending to the right need the right side raised.
+double DriftFor(double detectorDeg, int32_t width) {
+    return width * std::tan(detectorDeg * kPi / 180.0);
+}
+
+// The shear that straightens lines of `detectorDeg` across the page, in
+// whole rows; INT32_MAX when it is beyond counting.
 int32_t ShearFor(double detectorDeg, int32_t width) {
-    double drift = width * std::tan(detectorDeg * kPi / 180.0);
+    double drift = DriftFor(detectorDeg, width);
     if (!std::isfinite(drift) || std::fabs(drift) > 2e9) return INT32_MAX;
     return static_cast<int32_t>(std::lround(drift));
+}
+
+// Shears the page's rows by `shift` rows across its width.  Throws ToolError.
+void ShearRows(const BilevelPage& page, uint8_t** rows, int32_t shift) {
+    ShearParams params{page.width, page.height, rows, shift};
+    int32_t status = AdjustSkew(&params);
+    if (status != ZEFSEG_OK) {
+        throw ToolError("shearing failed (library status " + std::to_string(status) + ")");
+    }
 }
 
 Json ResampleStep(PreparedPage& p, const AnalysisOptions& options) {
@@ -238,12 +252,7 @@ Json DeskewStep(PreparedPage& p, const AnalysisOptions& options) {
                                         : "the skew is too large to straighten by shearing";
         } else {
             const std::vector<uint8_t> level = p.bilevel.bits;
-            ShearParams params{p.bilevel.width, p.bilevel.height, p.rows.data(), shift};
-            int32_t status = AdjustSkew(&params);
-            if (status != ZEFSEG_OK) {
-                throw ToolError("shearing failed (library status " + std::to_string(status) +
-                                ")");
-            }
+            ShearRows(p.bilevel, p.rows.data(), shift);
             const std::optional<double> residual = BilevelSkew(p);
             step["residual_deg"] = residual ? Json(Rounded(-*residual, 4)) : Json(nullptr);
             if (StraighteningHolds(*p.skewDetectorDeg, residual)) {
@@ -330,22 +339,29 @@ Box AreaOnPage(const AnalysisOptions& options, const PreparedPage& p) {
     return a;
 }
 
-// AutoLayout sets the text-direction switches (which AutoLineInfo also
-// obeys) before it looks at the page; over an empty area it looks at
-// nothing, so this is the cheap way to set them.
-void SetTextDirections(PreparedPage& p, Directions directions) {
-    ZefsegRect nowhere{0, 0, 0, 0};
-    int32_t option = static_cast<int32_t>(directions);
+// AutoLayout's parameters for the prepared page, over `area` (null: the
+// whole page) with the direction option, without room for regions.
+LayoutParams LayoutParamsFor(const PreparedPage& p, ZefsegRect* area, int32_t* option) {
     LayoutParams params{};
     params.width = p.bilevel.width;
     params.height = p.bilevel.height;
     params.bitsPerPixel = 1;
     params.rows = p.ConstRows();
     params.xDpi = params.yDpi = p.analysisDpi;
-    params.area = &nowhere;
+    params.area = area;
     params.regionCapacity = 0;
     params.regions = nullptr;
-    params.options = &option;
+    params.options = option;
+    return params;
+}
+
+// AutoLayout sets the text-direction switches (which AutoLineInfo also
+// obeys) before it looks at the page; over an empty area it looks at
+// nothing, so this is the cheap way to set them.
+void SetTextDirections(PreparedPage& p, Directions directions) {
+    ZefsegRect nowhere{0, 0, 0, 0};
+    int32_t option = static_cast<int32_t>(directions);
+    LayoutParams params = LayoutParamsFor(p, &nowhere, &option);
     AutoLayout(&params);
 }
 
@@ -509,17 +525,10 @@ std::vector<LayoutRegion> RunLayout(PreparedPage& p, const AnalysisOptions& opti
     ZefsegRect libArea{area.left, area.top, area.right, area.bottom};
     for (int32_t capacity = kFirstRegionCapacity;; capacity *= 4) {
         std::vector<LayoutRegion> regions(static_cast<size_t>(capacity));
-        LayoutParams params{};
-        params.width = p.bilevel.width;
-        params.height = p.bilevel.height;
-        params.bitsPerPixel = 1;
-        params.rows = p.ConstRows();
-        params.xDpi = params.yDpi = p.analysisDpi;
-        params.area = options.area ? &libArea : nullptr;
+        LayoutParams params = LayoutParamsFor(p, options.area ? &libArea : nullptr, &option);
         params.regionCapacity = capacity;
         params.regions = regions.data();
         params.mode = options.mode;
-        params.options = &option;
         std::vector<zs::RegionRecord> records;
         int32_t status = entries ? zs::AutoLayoutWithLineEntries(&params, records)
                                  : AutoLayout(&params);
@@ -678,9 +687,7 @@ Json Deskew(LoadedPage loaded, const PageTask& task, const AnalysisOptions& opti
         j["skew_source"] = "measured";
         detectorDeg = m.detectorDeg.value_or(0.0);
     }
-    // The drift of a text line across the full width, the correction the
-    // shear takes: lines descending to the right need the right side raised.
-    double drift = p.bilevel.width * std::tan(detectorDeg * kPi / 180.0);
+    double drift = DriftFor(detectorDeg, p.bilevel.width);
     if (!std::isfinite(drift) || std::fabs(drift) > p.bilevel.height) {
         throw ToolError("the skew is too large to straighten by shearing");
     }
@@ -689,11 +696,7 @@ Json Deskew(LoadedPage loaded, const PageTask& task, const AnalysisOptions& opti
     j["sheared"] = shift != 0;
     if (shift != 0) {
         std::vector<uint8_t*> rows = p.bilevel.RowPointers();
-        ShearParams params{p.bilevel.width, p.bilevel.height, rows.data(), shift};
-        int32_t status = AdjustSkew(&params);
-        if (status != ZEFSEG_OK) {
-            throw ToolError("shearing failed (library status " + std::to_string(status) + ")");
-        }
+        ShearRows(p.bilevel, rows.data(), shift);
     }
     WriteImageResult(BilevelToPix(p.bilevel, p.dpi).get(), task);
     j["output"] = task.imageOutput;
